@@ -30,10 +30,11 @@ std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // Copies `from` over `to` through a file beside it, so a copy that is still running (and cannot
 // be rewritten in place) is replaced too.
-void CopyOver(const std::wstring& from, const std::wstring& to) {
+bool CopyOver(const std::wstring& from, const std::wstring& to) {
   const std::wstring part = to + L".part";
-  if (Platform::CopyFileReplace(from, part) && Platform::MoveFileReplace(part, to)) return;
+  if (Platform::CopyFileReplace(from, part) && Platform::MoveFileReplace(part, to)) return true;
   Platform::RemoveFile(part);
+  return false;
 }
 
 }  // namespace
@@ -111,12 +112,16 @@ void CDownloadInstaller::Start() {
 
 void CDownloadInstaller::StartUninstaller() {
   const std::wstring copy = TemporaryUninstallerPath();
-  // A failed copy is not examined here: the runner then reports the missing uninstaller (5004).
-  if (!copy.empty()) CopyOver(prevUninstaller_, copy);
+  // A copy left by an earlier run must never stand in for one that fails now: when this copy fails
+  // (the recorded uninstaller is no regular file, the folder is not writable), the runner gets no
+  // program and reports the missing uninstaller (5004).
+  if (!copy.empty()) Platform::RemoveFile(copy);
+  const bool copied = !copy.empty() && Platform::IsRegularFile(prevUninstaller_) && CopyOver(prevUninstaller_, copy);
   // Replacing the runner of an earlier run joins its worker.
   uninstaller_ = std::make_unique<CUnInstaller>(
-      [this](int32_t code, double value, const wchar_t* text) { OnUninstallStage(code, value, text); }, copy,
-      Platform::DirectoryOf(prevUninstaller_));
+      [this](int32_t code, double value, const wchar_t* text) { OnUninstallStage(code, value, text); },
+      copied ? copy : std::wstring(),
+      Platform::DirectoryOf(prevUninstaller_), [this] { OnUninstallerGone(); });
   if (Settings().InsNew) {
     // The old product must be gone before its uninstaller runs; there is no time limit.
     while (Utils::FindProcess(kProductExeName) != 0) Platform::SleepMilliseconds(kProductPollMs);
@@ -162,8 +167,9 @@ void CDownloadInstaller::OnUninstallStage(int32_t code, double value, const wcha
       WRITE_LOG(L"UNIST_CODE_PROGRESS\r\n");
       break;
     case UninstallCode::kSucceeded:
+      // The download waits for the uninstaller's process to exit (OnUninstallerGone): it may still
+      // be removing files after its verdict.
       WRITE_LOG(L"UNIST_CODE_SUCCESS\r\n");
-      if (installer_) downloader_->StartDownload();
       break;
     case UninstallCode::kNotStarted:
       WRITE_LOG(L"UNIST_CODE_FAIL\r\n");
@@ -174,6 +180,10 @@ void CDownloadInstaller::OnUninstallStage(int32_t code, double value, const wcha
     default:
       break;
   }
+}
+
+void CDownloadInstaller::OnUninstallerGone() {
+  if (installer_) downloader_->StartDownload();
 }
 
 void CDownloadInstaller::OnInstallStage(int32_t code, double value, const wchar_t* text) {

@@ -51,6 +51,7 @@ class CDownloadInstaller {
   void OnDownloadStage(int32_t code, double value, const wchar_t* text);
   void OnInstallStage(int32_t code, double value, const wchar_t* text);
   void OnUninstallStage(int32_t code, double value, const wchar_t* text);
+  void OnUninstallerGone();
   void CleanUpPackage();
   std::wstring InstallDir() const;
   void StartUninstaller();

@@ -92,14 +92,21 @@ void CInstaller::RunOnce() {
   // The downloaded file is about to run as a program.
   Platform::MakeExecutable(Unquoted(packageToken_));
 
+  // A run has one ending: once the package has given its verdict, its output is still drained (so it
+  // never blocks on a full pipe) but no longer acted on.
   bool verdictSeen = false;
+  int linesAfterVerdict = 0;
   const ProtocolChildOutcome outcome = RunProtocolChild(commandLine_, [&](std::string_view line) {
-    if (ParseLineBytes(line) != kNoVerdict) verdictSeen = true;
+    if (verdictSeen)
+      ++linesAfterVerdict;
+    else if (ParseLineBytes(line) != kNoVerdict)
+      verdictSeen = true;
   });
   if (!outcome.started) {
     Notify(InstallCode::kFailed, RunEndValue::kStartFailed, L"");
     return;
   }
+  if (linesAfterVerdict > 0) WRITE_LOG(L"%d lines after the verdict were not acted on\r\n", linesAfterVerdict);
   if (verdictSeen) return;
   // No verdict line: the exit code decides.
   if (outcome.exitCode == 0)

@@ -11,6 +11,16 @@ namespace {
 
 constexpr size_t kReadChunkBytes = 1024;
 constexpr size_t kErrorTailLogged = 512;
+// Once the child has exited, what it wrote is taken from the pipe up to this much; a program it left
+// in the background and that keeps writing cannot hold the run.
+constexpr size_t kLeftoverBytesRead = 1024 * 1024;
+
+// A read's text ends at its first zero byte; what follows it in that read is not text.
+std::string_view TextOf(const char* buffer, size_t got) {
+  std::string_view bytes(buffer, got);
+  if (const size_t zero = bytes.find('\0'); zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+  return bytes;
+}
 
 // The last bytes the child wrote to its standard error, for the diagnostic log.
 void LogErrorTail(Utils::Process& child) {
@@ -38,11 +48,17 @@ ProtocolChildOutcome RunProtocolChild(const std::wstring& commandLine,
   ProtocolLineAssembler lines;
   char buffer[kReadChunkBytes];
   size_t got = 0;
-  while (child->ReadOutput(buffer, sizeof(buffer), got) || got > 0) {
-    // A read's text ends at its first zero byte; what follows it in that read is not text.
-    std::string_view bytes(buffer, got);
-    if (const size_t zero = bytes.find('\0'); zero != std::string_view::npos) bytes = bytes.substr(0, zero);
-    lines.Feed(bytes, onLine);
+  Utils::Process::OutputRead read;
+  while ((read = child->ReadOutputWhileRunning(buffer, sizeof(buffer), got)) == Utils::Process::OutputRead::Bytes)
+    lines.Feed(TextOf(buffer, got), onLine);
+  if (read == Utils::Process::OutputRead::ChildExited) {
+    // The child is gone; a background program of its own may still hold the pipe, so take only what
+    // is already there.
+    size_t taken = 0;
+    while (taken < kLeftoverBytesRead && (got = child->ReadOutputNow(buffer, sizeof(buffer))) > 0) {
+      lines.Feed(TextOf(buffer, got), onLine);
+      taken += got;
+    }
   }
   lines.Finish(onLine);
 

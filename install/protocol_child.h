@@ -12,9 +12,10 @@ struct ProtocolChildOutcome {
 };
 
 // Starts `commandLine` hidden with piped standard streams and reads its standard output until the
-// child, and everything that shares the stream, has closed it, so a child never blocks on a full
-// pipe whatever it writes after its verdict. Every complete line goes to `onLine` as it arrives,
-// a last unterminated line when the output ends. Standard error is drained meanwhile. Then waits
-// without time limit for the child to exit.
+// child has exited (then takes what it left in the pipe) or has closed the stream, so a child never
+// blocks on a full pipe whatever it writes after its verdict, and a program it left running in the
+// background does not hold the run. Every complete line goes to `onLine` as it arrives, a last
+// unterminated line when the output ends. Standard error is drained meanwhile. Then waits without
+// time limit for the child to exit.
 ProtocolChildOutcome RunProtocolChild(const std::wstring& commandLine,
                                       const ProtocolLineAssembler::LineSink& onLine);

@@ -1,5 +1,16 @@
 #include "install/protocol_lines.h"
 
+namespace {
+
+// Windows console programs end their lines with CR LF when they write to a pipe (Wine even with
+// CR CR LF); the carriage returns are no part of a value.
+std::string_view WithoutTrailingReturns(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
 void ProtocolLineAssembler::Feed(std::string_view bytes, const LineSink& sink) {
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
@@ -10,7 +21,7 @@ void ProtocolLineAssembler::Feed(std::string_view bytes, const LineSink& sink) {
       truncated_ = part.size() > room;
     }
     if (end == std::string_view::npos) return;
-    sink(pending_);
+    sink(WithoutTrailingReturns(pending_));
     pending_.clear();
     truncated_ = false;
     bytes.remove_prefix(end + 1);
@@ -18,7 +29,7 @@ void ProtocolLineAssembler::Feed(std::string_view bytes, const LineSink& sink) {
 }
 
 void ProtocolLineAssembler::Finish(const LineSink& sink) {
-  if (!pending_.empty()) sink(pending_);
+  if (!pending_.empty()) sink(WithoutTrailingReturns(pending_));
   pending_.clear();
   truncated_ = false;
 }

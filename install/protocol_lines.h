@@ -15,7 +15,7 @@
 class ProtocolLineAssembler {
  public:
   static constexpr size_t kMaxLineBytes = 16 * 1024;
-  // One complete line, without its line feed (a carriage return before it stays).
+  // One complete line, without its line feed and the carriage returns before it.
   using LineSink = std::function<void(std::string_view line)>;
 
   // Adds the bytes of one read; every line they complete goes to `sink`, in order.

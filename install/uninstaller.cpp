@@ -22,8 +22,10 @@ bool ConsoleUserIsAdmin() {
 
 }  // namespace
 
-CUnInstaller::CUnInstaller(DownloadCallback callback, std::wstring uninstallerPath, std::wstring uninstallDir)
+CUnInstaller::CUnInstaller(DownloadCallback callback, std::wstring uninstallerPath, std::wstring uninstallDir,
+                           std::function<void()> onExitedAfterSuccess)
     : callback_(std::move(callback)),
+      onExitedAfterSuccess_(std::move(onExitedAfterSuccess)),
       uninstallerPath_(std::move(uninstallerPath)),
       uninstallDir_(std::move(uninstallDir)) {}
 
@@ -60,20 +62,37 @@ void CUnInstaller::RunOnce() {
   Notify(UninstallCode::kProgress, 0, L"");
   Platform::MakeExecutable(uninstallerPath_);
 
-  bool verdictSeen = false;
+  // A run has one ending: after the verdict, progress lines still move the bar, but no later
+  // verdict is acted on.
+  Verdict verdict = kNoVerdict;
   const ProtocolChildOutcome outcome = RunProtocolChild(commandLine_, [&](std::string_view line) {
-    if (ParseLineBytes(line) != kNoVerdict) verdictSeen = true;
+    if (verdict == kNoVerdict)
+      verdict = ParseLineBytes(line);
+    else
+      ParseProgressOnly(line);
   });
   if (!outcome.started) {
     Notify(UninstallCode::kNotStarted, RunEndValue::kStartFailed, L"");
     return;
   }
-  if (verdictSeen) return;
-  // No verdict line: the exit code decides.
-  if (outcome.exitCode == 0)
-    Notify(UninstallCode::kSucceeded, RunEndValue::kNoVerdict, L"");
-  else
-    Notify(UninstallCode::kFailed, static_cast<double>(outcome.exitCode), kUninstallFailedText);
+  if (verdict == kNoVerdict) {
+    // No verdict line: the exit code decides.
+    if (outcome.exitCode == 0) {
+      Notify(UninstallCode::kSucceeded, RunEndValue::kNoVerdict, L"");
+      verdict = kVerdictSuccess;
+    } else {
+      Notify(UninstallCode::kFailed, static_cast<double>(outcome.exitCode), kUninstallFailedText);
+    }
+  }
+  // Only now, with the uninstaller's process gone, are the old files no longer being removed.
+  if (verdict == kVerdictSuccess && onExitedAfterSuccess_) onExitedAfterSuccess_();
+}
+
+void CUnInstaller::ParseProgressOnly(std::string_view bytes) {
+  const std::wstring line = Protocol::DecodeLine(bytes, codePage_);
+  std::wstring_view rest;
+  if (Protocol::TakeKey(line, L"Progress=", rest))
+    Notify(UninstallCode::kProgress, Protocol::ReadDecimal(rest).value_or(0.0), L"");
 }
 
 CUnInstaller::Verdict CUnInstaller::ParseLineBytes(std::string_view bytes) {

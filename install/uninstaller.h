@@ -7,6 +7,7 @@
 // once; the coordinator makes a new one for every installation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,10 @@ class CUnInstaller {
   // The verdict a line carries.
   enum Verdict : int { kNoVerdict = 0, kVerdictSuccess = 1, kVerdictFailure = 1000 };
 
-  CUnInstaller(DownloadCallback callback, std::wstring uninstallerPath, std::wstring uninstallDir);
+  // `onExitedAfterSuccess`, when given, is called on the worker at the end of a successful run,
+  // once the uninstaller's process has exited: the 5003 notification may come long before that.
+  CUnInstaller(DownloadCallback callback, std::wstring uninstallerPath, std::wstring uninstallDir,
+               std::function<void()> onExitedAfterSuccess = {});
   ~CUnInstaller();
   CUnInstaller(const CUnInstaller&) = delete;
   CUnInstaller& operator=(const CUnInstaller&) = delete;
@@ -43,8 +47,11 @@ class CUnInstaller {
   static uint32_t Run(void* self);
   void RunOnce();
   void Notify(int32_t code, double value, std::wstring_view text);
+  // After the verdict: a progress line still moves the bar; every other line is dropped.
+  void ParseProgressOnly(std::string_view bytes);
 
   DownloadCallback callback_;
+  std::function<void()> onExitedAfterSuccess_;
   std::wstring commandLine_;
   std::wstring uninstallerPath_;
   std::wstring uninstallDir_;

@@ -23,6 +23,9 @@ struct ChildStreams {
   NativeHandle error = kInvalidHandle;
 };
 
+// What ended a wait for the child's output.
+enum class ChildWait { OutputReady, Exited, Failed };
+
 // One started child. Move-only; destroying or closing it releases the handles but leaves a child
 // that still runs running (it is not killed).
 class ChildProcess {
@@ -46,6 +49,11 @@ class ChildProcess {
   bool GetExitCode(uint32_t& code);
   // Waits without time limit for the child to end; `drain`, when given, is served meanwhile.
   bool Wait(const PipeDrain* drain = nullptr);
+  // Waits until `outputEnd` (the parent's end of a pipe the child writes to) has bytes or is broken,
+  // or the child has ended; `drain`, when given, is served meanwhile. A program the child left
+  // running in the background may hold the pipe open long after the child is gone, so the end of
+  // the child must end the wait too. When both have happened, OutputReady comes first.
+  ChildWait WaitForOutputOrExit(NativeHandle outputEnd, const PipeDrain* drain = nullptr);
   // Ends the child at once (it cannot refuse). False when it has already ended or nothing was started.
   bool Terminate();
   // Releases the handles; the object can then be discarded.

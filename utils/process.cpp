@@ -39,17 +39,41 @@ bool Process::ReadOutput(void* buffer, size_t size, size_t& bytesRead) {
   return Platform::ReadPipe(output_.ReadEnd(), buffer, size, bytesRead, &drain);
 }
 
+Process::OutputRead Process::ReadOutputWhileRunning(void* buffer, size_t size, size_t& bytesRead) {
+  bytesRead = 0;
+  const Platform::PipeDrain drain = ErrorDrain();
+  switch (child_.WaitForOutputOrExit(output_.ReadEnd(), &drain)) {
+    case Platform::ChildWait::OutputReady:
+      return Platform::ReadPipe(output_.ReadEnd(), buffer, size, bytesRead) ? OutputRead::Bytes : OutputRead::Closed;
+    case Platform::ChildWait::Exited:
+      return OutputRead::ChildExited;
+    case Platform::ChildWait::Failed:
+      break;
+  }
+  return OutputRead::Closed;
+}
+
+size_t Process::ReadOutputNow(void* buffer, size_t size) {
+  return Platform::ReadPipeNow(output_.ReadEnd(), buffer, size);
+}
+
 bool Process::WriteInput(const void* data, size_t size, size_t& written) {
   return Platform::WritePipe(input_.WriteEnd(), data, size, written);
 }
 
 std::string Process::TakeErrorOutput() {
   char buffer[16384];
-  while (size_t got = Platform::ReadPipeNow(error_.ReadEnd(), buffer, sizeof(buffer)))
+  // Bounded: a program the child left in the background may keep writing to the stream.
+  size_t taken = 0;
+  while (taken < kErrorOutputTaken) {
+    const size_t got = Platform::ReadPipeNow(error_.ReadEnd(), buffer, sizeof(buffer));
+    if (got == 0) break;
     KeepErrorOutput(std::string_view(buffer, got));
-  std::string taken;
-  taken.swap(errorOutput_);
-  return taken;
+    taken += got;
+  }
+  std::string error;
+  error.swap(errorOutput_);
+  return error;
 }
 
 bool Process::GetExitCode(uint32_t& code) { return child_.GetExitCode(code); }

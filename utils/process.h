@@ -24,6 +24,8 @@ class Process {
   // The error stream is read into memory whenever the object waits, so a child that writes much
   // there never blocks; the newest bytes up to this many are kept.
   static constexpr size_t kErrorOutputKept = 64 * 1024;
+  // TakeErrorOutput reads at most this much of what is waiting.
+  static constexpr size_t kErrorOutputTaken = 1024 * 1024;
 
   Process() = default;
   ~Process() { Close(); }
@@ -42,6 +44,15 @@ class Process {
   // Blocking read of the child's standard output. True when bytes were read; false with
   // `bytesRead` 0 once the child and everything that inherited the stream have closed it.
   bool ReadOutput(void* buffer, size_t size, size_t& bytesRead);
+  // What ReadOutputWhileRunning found.
+  enum class OutputRead { Bytes, ChildExited, Closed };
+  // Blocking read of the child's standard output that also returns once the child has exited,
+  // whoever else still holds the stream (a program the child started in the background). Bytes:
+  // `bytesRead` bytes were read. ChildExited: the child is gone; what it wrote before is still in
+  // the pipe, for ReadOutputNow. Closed: every writer has closed the stream, or the wait failed.
+  OutputRead ReadOutputWhileRunning(void* buffer, size_t size, size_t& bytesRead);
+  // What is in the child's standard output now, without waiting: 0 when nothing is there.
+  size_t ReadOutputNow(void* buffer, size_t size);
   // Writes to the child's standard input (nothing in the installer does; the child sees an input
   // that stays open). False when the child no longer reads it.
   bool WriteInput(const void* data, size_t size, size_t& written);

@@ -147,6 +147,26 @@ bool ChildProcess::Wait(const PipeDrain* drain) {
   return Reap(true);
 }
 
+ChildWait ChildProcess::WaitForOutputOrExit(NativeHandle outputEnd, const PipeDrain* drain) {
+  if (!IsStarted()) {
+    Fail(ESRCH);
+    return ChildWait::Failed;
+  }
+  for (;;) {
+    if (ended_) return ChildWait::Exited;
+    // A pidfd turns readable when the child ends; without one, look again after a short pause.
+    const int pidfd = static_cast<int>(process_);
+    const PollResult waited = PollWhileDraining(static_cast<int>(outputEnd), drain,
+                                                pidfd >= 0 ? -1 : kReapPollMilliseconds, pidfd);
+    if (waited == PollResult::Ready) return ChildWait::OutputReady;
+    if (waited == PollResult::Failed) {
+      Fail(errno);
+      return ChildWait::Failed;
+    }
+    Reap(false);
+  }
+}
+
 bool ChildProcess::Terminate() {
   if (!IsStarted()) return Fail(ESRCH);
   // The pid stays ours until it is reaped, so this can never hit an unrelated process.

@@ -9,8 +9,8 @@
 
 namespace Platform {
 
-PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
+PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs, int alsoFd) {
+  pollfd fds[3] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}, {alsoFd, POLLIN, 0}};
   if (drain && drain->readEnd != kInvalidHandle) fds[1].fd = static_cast<int>(drain->readEnd);
   const uint64_t start = MonotonicMilliseconds();
   for (;;) {
@@ -19,7 +19,7 @@ PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs) {
       const uint64_t spent = MonotonicMilliseconds() - start;
       wait = spent >= static_cast<uint64_t>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(spent);
     }
-    const int n = ::poll(fds, 2, wait);
+    const int n = ::poll(fds, 3, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       return PollResult::Failed;
@@ -35,6 +35,7 @@ PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs) {
       }
     }
     if (fds[0].revents) return PollResult::Ready;
+    if (fds[2].revents) return PollResult::AlsoReady;
   }
 }
 

@@ -5,11 +5,11 @@
 
 namespace Platform {
 
-enum class PollResult { Ready, TimedOut, Failed };
+enum class PollResult { Ready, AlsoReady, TimedOut, Failed };
 
-// Waits until `fd` is readable or hung up, or `timeoutMs` has passed (-1: no limit). Meanwhile
-// whatever arrives at `drain` (when given) is read and handed to its sink. A negative `fd` waits on
-// the drain and the timeout only.
-PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs = -1);
+// Waits until `fd` is readable or hung up (Ready), `alsoFd` is readable (AlsoReady), or `timeoutMs`
+// has passed (-1: no limit). Meanwhile whatever arrives at `drain` (when given) is read and handed to
+// its sink. A negative `fd` or `alsoFd` is not waited on. When both are ready, Ready wins.
+PollResult PollWhileDraining(int fd, const PipeDrain* drain, int timeoutMs = -1, int alsoFd = -1);
 
 }  // namespace Platform

@@ -129,33 +129,74 @@ TEST_F(CoordinatorTest, AFailedOrMissingUninstallerEndsTheRunBeforeTheDownload) 
   const std::wstring dir = folder_ / L"Quorvane";
   ASSERT_EQ(Run(dir).back().code, 2003);
   server_->Reset();
+  enum class Setup { None, FileAsTempFolder, RecordedIsFolderWithStaleCopy };
   struct Case {
     const char* name;
     const char* variable;
     const char* value;
-    bool plantFileAsTempFolder;
+    Setup setup;
     Notification last;
   };
   const Case cases[] = {
-      {"uninstaller reports failure", "QV_UNINSTALL_FAIL", "1", false, {5005, 0, L"安装包卸载失败"}},
-      {"uninstaller exits 3 without a verdict", "QV_UNINSTALL_SILENT_EXIT", "3", false, {5005, 3, L"安装包卸载失败"}},
-      {"no private temporary folder for the copy", nullptr, nullptr, true, {5004, 1, L"可执行卸载文件不存在"}},
+      {"uninstaller reports failure", "QV_UNINSTALL_FAIL", "1", Setup::None, {5005, 0, L"安装包卸载失败"}},
+      {"uninstaller exits 3 without a verdict", "QV_UNINSTALL_SILENT_EXIT", "3", Setup::None, {5005, 3, L"安装包卸载失败"}},
+      {"no private temporary folder for the copy", nullptr, nullptr, Setup::FileAsTempFolder,
+       {5004, 1, L"可执行卸载文件不存在"}},
+      // The copy of an earlier run would remove the installed version although this run cannot go on.
+      {"recorded uninstaller is a folder, an earlier copy is left", nullptr, nullptr,
+       Setup::RecordedIsFolderWithStaleCopy, {5004, 1, L"可执行卸载文件不存在"}},
   };
   for (const Case& c : cases) {
     std::unique_ptr<ScopedEnv> env;
     if (c.variable) env = std::make_unique<ScopedEnv>(c.variable, c.value);
     const std::wstring temp = folder_ / (std::wstring(L"tmp/") + kTempWorkFolder);
     Platform::RemoveTree(temp);
-    if (c.plantFileAsTempFolder) {
+    std::wstring recorded = dir + L"/uninst.ep";
+    if (c.setup == Setup::FileAsTempFolder) {
       ASSERT_TRUE(Platform::WriteFileAtomically(temp, "not a folder"));
+    } else if (c.setup == Setup::RecordedIsFolderWithStaleCopy) {
+      ASSERT_TRUE(Platform::CreateOneDirectory(temp));
+      ASSERT_TRUE(Platform::CopyFileReplace(recorded, temp + L"/Quorvane_un_asa.exe"));
+      recorded = dir;
     }
-    const auto sent = Run(dir, dir + L"/uninst.ep");
+    const auto sent = Run(dir, recorded);
     ASSERT_FALSE(sent.empty()) << c.name;
     EXPECT_EQ(sent.back(), c.last) << c.name;
     EXPECT_EQ(Count(Codes(sent), 1001), 0u) << c.name;
     EXPECT_TRUE(server_->RequestLog().empty()) << c.name << ": nothing was downloaded";
+    EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe")) << c.name << ": the installed version stays";
     Platform::RemoveTree(temp);
   }
+}
+
+TEST_F(CoordinatorTest, TheDownloadWaitsForTheUninstallerToExit) {
+  const std::wstring dir = folder_ / L"Quorvane";
+  ASSERT_EQ(Run(dir).back().code, 2003);
+  // The uninstaller gives its verdict, keeps working a while (a late failure line included, which
+  // must not end the run), and only then exits.
+  const std::wstring exited = folder_ / L"uninstaller exited";
+  const ScopedEnv linger("QV_UNINSTALL_LINGER_MS", "700");
+  const ScopedEnv marker("QV_UNINSTALL_EXIT_MARKER", Platform::WideToUtf8(exited));
+  const ScopedEnv late("QV_UNINSTALL_AFTER_LINES", "Error=late\nState=Fail");
+  NotificationLog log;
+  bool exitedBeforeDownload = false;
+  {
+    CDownloadInstaller coordinator(
+        [&](int32_t code, double value, const wchar_t* text) {
+          if (code == 1001) exitedBeforeDownload = Platform::PathExists(exited);
+          log.Callback()(code, value, text);
+        },
+        L"", L"", L"", true, true, true);
+    coordinator.SetParameters(url_, L"", dir + L"/uninst.ep", dir, true, true, false, false, L"");
+    coordinator.Start();
+    EXPECT_TRUE(log.WaitFor({2003, 2004, 1004, 5004, 5005}));
+  }
+  const std::vector<int32_t> codes = log.Codes();
+  EXPECT_EQ(Count(codes, 5003), 1u);
+  EXPECT_EQ(Count(codes, 5005), 0u) << "a failure after the success verdict is not acted on";
+  EXPECT_EQ(Count(codes, 1001), 1u);
+  EXPECT_TRUE(exitedBeforeDownload) << "the download began while the uninstaller still ran";
+  EXPECT_EQ(codes.back(), 2003);
 }
 
 TEST_F(CoordinatorTest, FailedDownloadsRemoveThePackageOfThisAndOfTheEarlierRun) {

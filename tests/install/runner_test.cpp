@@ -2,6 +2,7 @@
 // children receive, what they report, and the ways a child can misbehave on its streams.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -160,15 +161,15 @@ TEST_F(RunnerTest, PackageProtocolOverARealPipe) {
   const std::wstring x771(771, L'x');
   const PackageCase cases[] = {
       {"failure state", {{"QV_PACKAGE_FAIL", "1"}}, {{2004, 0, L"安装包安装失败"}}, {2003}},
-      {"error and failure state in one write",
+      {"error and failure state in one write: the first is the ending",
        {{"QV_PACKAGE_ERROR", "disk full"}, {"QV_PACKAGE_FAIL", "1"}},
-       {{2004, 0, L"disk full"}, {2004, 0, L"安装包安装失败"}},
+       {{2004, 0, L"disk full"}},
        {2003}},
       {"nothing printed, exit 0", {{"QV_PACKAGE_SILENT_EXIT", "0"}}, {{2001, 0, L""}, {2002, 0, L""}, {2003, 1, L""}}, {2004}},
       {"nothing printed, exit 5", {{"QV_PACKAGE_SILENT_EXIT", "5"}}, {{2002, 0, L""}, {2004, 5, L"安装包安装失败"}}, {2003}},
       {"lower-case success ignored, spaced Success counts",
        {{"QV_PACKAGE_LINES", "State=success\nState=  Success \r\n"}},
-       {{2003, 0, L""}, {2002, 1, L""}, {2003, 0, L""}},
+       {{2003, 0, L""}},
        {2004}},
       {"-1 delay, unknown style, empty folder",
        {{"QV_PACKAGE_TOP_SHOW", "-1"}, {"QV_PACKAGE_STARTUP_STYLE", "Sometimes"}, {"QV_PACKAGE_LINES", "InstPath=\n"}},
@@ -186,8 +187,12 @@ TEST_F(RunnerTest, PackageProtocolOverARealPipe) {
        {{"QV_PACKAGE_ENCODE", "99999999999"}},
        {{2001, 0, L""}, {2002, 0, L""}, {2003, 1, L""}},
        {3000}},
-      {"progress after the verdict is still read", {{"QV_PACKAGE_AFTER_VERDICT", "200000"}},
-       {{2003, 0, L""}, {2002, 1, L""}}, {2004}},
+      {"output after the verdict is drained, not acted on", {{"QV_PACKAGE_AFTER_VERDICT", "200000"}},
+       {{2003, 0, L""}}, {2004}},
+      {"late lines after the verdict", {{"QV_PACKAGE_AFTER_LINES", "Error=late\nProgress=0.25\nState=Success"}},
+       {{2003, 0, L""}}, {2004}},
+      {"CR CR LF line ends", {{"QV_PACKAGE_LINE_END", "CRCRLF"}},
+       {{3000, 0, dir}, {3001, 0, dir + L"/Quorvane.exe"}, {3003, 0, dir + L"/uninst.ep"}, {2003, 0, L""}}, {2004}},
       {"flood on standard output", {{"QV_PACKAGE_FLOOD_STDOUT", "2000000"}}, {{2003, 0, L""}}, {2004}},
       {"flood on standard error", {{"QV_PACKAGE_FLOOD_STDERR", "2000000"}}, {{2003, 0, L""}}, {2004}},
   };
@@ -203,6 +208,8 @@ TEST_F(RunnerTest, PackageProtocolOverARealPipe) {
     }
     for (int32_t code : c.absent) EXPECT_EQ(Count(sent, code), 0u) << c.name << ": " << code;
     EXPECT_EQ(sent.front().code, 2001) << c.name;
+    const auto ending = std::find_if(sent.begin(), sent.end(), [](const Notification& n) { return n.code == 2003 || n.code == 2004; });
+    EXPECT_EQ(ending + 1, sent.end()) << c.name << ": the run has one ending and nothing after it";
   }
 }
 
@@ -275,6 +282,9 @@ TEST_F(RunnerTest, UninstallerOutcomes) {
       {"nothing printed, exit 0", {{"QV_UNINSTALL_SILENT_EXIT", "0"}}, {{5002, 0, L""}, {5003, 1, L""}}, {5005}},
       {"nothing printed, exit 4", {{"QV_UNINSTALL_SILENT_EXIT", "4"}}, {{5002, 0, L""}, {5005, 4, L"安装包卸载失败"}}, {5003}},
       {"progress after success", {{"QV_UNINSTALL_AFTER_VERDICT", "100000"}}, {{5003, 0, L""}, {5002, 1, L""}}, {5005}},
+      {"failure after success is not acted on", {{"QV_UNINSTALL_AFTER_LINES", "Error=late\nState=Fail\nProgress=0.5"}},
+       {{5003, 0, L""}, {5002, 0.5, L""}}, {5005}},
+      {"CR LF line ends", {{"QV_UNINSTALL_LINE_END", "CRLF"}, {"QV_UNINSTALL_ERROR", "in use"}}, {{5005, 0, L"in use"}}, {5003}},
       {"Encode=936 keeps the ANSI page", {{"QV_UNINSTALL_ENCODE", "936"}, {"QV_UNINSTALL_ERROR", "ok"}},
        {{5005, 0, L"ok"}}, {}},
   };
@@ -291,6 +301,32 @@ TEST_F(RunnerTest, UninstallerOutcomes) {
     if (c.expected.back().code == 5003) {
       EXPECT_EQ(Count(sent, 5003), 1u) << c.name;
     }
+  }
+}
+
+// A child that leaves a program of its own in the background, holding its output streams: the run
+// ends with the child, not with the holder.
+TEST_F(RunnerTest, ARunEndsWhenItsChildEndsWhoeverHoldsItsOutput) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    int32_t ending;
+  };
+  const Case cases[] = {{"package", "QV_PACKAGE_BACKGROUND_HOLDER", 2003}, {"uninstaller", "QV_UNINSTALL_BACKGROUND_HOLDER", 5003}};
+  for (const Case& c : cases) {
+    const std::wstring pidFile = folder_ / (L"holder-" + Platform::Utf8ToWide(c.name));
+    std::vector<Notification> sent;
+    if (c.ending == 2003)
+      sent = RunPackage({{c.variable, Platform::WideToUtf8(pidFile)}}, folder_ / L"Quorvane");
+    else
+      sent = RunUninstaller({{c.variable, Platform::WideToUtf8(pidFile)}});
+    ASSERT_FALSE(sent.empty()) << c.name;
+    EXPECT_EQ(sent.back().code, c.ending) << c.name;
+    const std::vector<std::string> pid = ReadLines(pidFile);
+    ASSERT_EQ(pid.size(), 1u) << c.name;
+    // The holder lives 30 s: had the run waited for the end of the stream, it would be gone.
+    EXPECT_EQ(::kill(std::stoi(pid[0]), 0), 0) << c.name << ": the run waited for the background holder";
+    ::kill(std::stoi(pid[0]), SIGKILL);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +31,28 @@ void Flood(int fd, uint64_t bytes) {
   const std::string block = FillerLines(64 * 1024);
   for (; bytes >= block.size(); bytes -= block.size()) WriteAll(fd, block);
   WriteAll(fd, FillerLines(bytes));
+}
+
+// A process of our own that keeps the standard streams open after we exit, as a program a package
+// starts in the background does; it ends by itself after a while. Its pid goes to `pidFile`.
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n')
+      out += lineEnd;
+    else
+      out += c;
+  }
+  return out;
+}
+
+void LeaveBackgroundHolder(const std::string& pidFile) {
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::sleep(30);
+    ::_exit(0);
+  }
+  if (holder > 0) std::ofstream(pidFile) << holder << "\n";
 }
 
 }  // namespace
@@ -83,6 +107,19 @@ void ProtocolWriter::BeforeVerdict() {
 }
 
 void ProtocolWriter::AfterVerdict() {
+  ProgressAfterVerdict();
+  if (!behaviour_.afterLines.empty()) {
+    SleepMs(behaviour_.afterPauseMs);  // a read of its own, well after the verdict's
+    std::string lines = behaviour_.afterLines;
+    if (lines.back() != '\n') lines += '\n';
+    Lines(lines);
+  }
+  if (!behaviour_.backgroundHolder.empty()) LeaveBackgroundHolder(behaviour_.backgroundHolder);
+  SleepMs(behaviour_.lingerMs);
+  if (!behaviour_.exitMarker.empty()) std::ofstream(behaviour_.exitMarker) << "exiting\n";
+}
+
+void ProtocolWriter::ProgressAfterVerdict() {
   const std::string line = "Progress=1\n";
   uint64_t left = behaviour_.afterVerdict;
   if (behaviour_.progressPauseMs > 0) {  // one line per read
@@ -125,6 +162,7 @@ void ProtocolWriter::HangIfDue() {
 void ProtocolWriter::Emit(std::string text) {
   HangIfDue();
   ++linesWritten_;
+  if (behaviour_.lineEnd != "\n") text = WithLineEnds(text, behaviour_.lineEnd);
   if (behaviour_.splitCharacter) {
     const auto first = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     const size_t multiByte = first == text.end() ? std::string::npos : static_cast<size_t>(first - text.begin());

@@ -30,12 +30,15 @@ class ProtocolWriter {
   void Lines(std::string_view text);
   // The test behaviours that come before the verdict: extra lines, a long value, floods.
   void BeforeVerdict();
+  // The test behaviours after the verdict: progress lines, late lines, a background holder of the
+  // streams, a pause and a marker file before the exit.
   void AfterVerdict();
 
  private:
   void Emit(std::string text);  // text of one or more whole lines, line feeds included
   std::string Encode(std::string_view utf8);
   void HangIfDue();
+  void ProgressAfterVerdict();
 
   const TestBehaviour& behaviour_;
   iconv_t converter_ = reinterpret_cast<iconv_t>(-1);

@@ -59,6 +59,14 @@ TestBehaviour TestBehaviour::FromEnvironment(const std::string& prefix) {
   ReadOptionalNumber(prefix, "HANG_AFTER", &b.hangAfter);
   ReadNumber(prefix, "PROGRESS_PAUSE_MS", &b.progressPauseMs);
   ReadOptionalNumber(prefix, "EXIT_CODE", &b.exitCode);
+  const std::string lineEnd = PrefixedVariable(prefix, "LINE_END").value_or("");
+  if (lineEnd == "CRLF") b.lineEnd = "\r\n";
+  if (lineEnd == "CRCRLF") b.lineEnd = "\r\r\n";
+  b.afterLines = PrefixedVariable(prefix, "AFTER_LINES").value_or("");
+  ReadNumber(prefix, "AFTER_PAUSE_MS", &b.afterPauseMs);
+  b.backgroundHolder = PrefixedVariable(prefix, "BACKGROUND_HOLDER").value_or("");
+  ReadNumber(prefix, "LINGER_MS", &b.lingerMs);
+  b.exitMarker = PrefixedVariable(prefix, "EXIT_MARKER").value_or("");
   return b;
 }
 

@@ -25,6 +25,12 @@ struct TestBehaviour {
   std::optional<uint64_t> hangAfter;  // HANG_AFTER: hang until killed after this many lines
   int progressPauseMs = 0;            // PROGRESS_PAUSE_MS: pause between progress lines
   std::optional<int> exitCode;        // EXIT_CODE: exit status at the end
+  std::string lineEnd = "\n";         // LINE_END: CRLF or CRCRLF, as Windows console programs end lines
+  std::string afterLines;             // AFTER_LINES: written as they are after the verdict, after a pause
+  int afterPauseMs = 200;             // AFTER_PAUSE_MS: that pause
+  std::string backgroundHolder;       // BACKGROUND_HOLDER: leave a process holding the streams; its pid here
+  int lingerMs = 0;                   // LINGER_MS: wait this long after everything before exiting
+  std::string exitMarker;             // EXIT_MARKER: create this file right before exiting
 
   static TestBehaviour FromEnvironment(const std::string& prefix);
 };
