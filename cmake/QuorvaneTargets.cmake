@@ -31,9 +31,10 @@ function(qv_library name)
   target_link_libraries(${name} PUBLIC qv_options ${ARG_DEPS})
 endfunction()
 
-# qv_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s]) — one GoogleTest program, one CTest entry.
+# qv_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s] [FULL_LEAK_STACKS]) — one GoogleTest
+# program, one CTest entry. FULL_LEAK_STACKS: the test runs GTK (itself or in a program it starts).
 function(qv_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "FULL_LEAK_STACKS" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
@@ -43,5 +44,28 @@ function(qv_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_FULL_LEAK_STACKS)
+    qv_test_leak_suppressions(${name} FULL_STACKS)
+  else()
+    qv_test_leak_suppressions(${name})
+  endif()
+endfunction()
+
+# Every test, and every program it starts, leaves the font and desktop libraries' own caches out of
+# the leak report (tests/lsan.supp says why each one is there). Tests that set their own
+# ENVIRONMENT must APPEND to the property, or this is lost.
+# FULL_STACKS: allocations are recorded with whole stacks. GLib and GTK are built without frame
+# pointers, so the fast unwinder stops at g_malloc and the list could not tell GLib's own type
+# registrations from a block our code lost; it costs about half as much time again, so only tests
+# that run GTK ask for it.
+function(qv_test_leak_suppressions test)
+  cmake_parse_arguments(ARG "FULL_STACKS" "" "" ${ARGN})
+  if(QV_SANITIZE STREQUAL "address")
+    set(options "suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+    if(ARG_FULL_STACKS)
+      string(APPEND options ":fast_unwind_on_malloc=0")
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=${options}")
   endif()
 endfunction()
