@@ -137,9 +137,12 @@ TEST_F(SilentInstallTest, InstallsThenUpdatesOverTheInstallation) {
   ASSERT_TRUE(ProductStartedAndEnded(dir)) << "the product was started (style 1)";
 
   // Over it: the old uninstaller runs first, from its copy in the private temporary folder. The
-  // new package says its folder must not be overridden.
+  // new package says its folder must not be overridden. Both end their lines as Windows console
+  // programs do, which changes nothing in the records.
   ForgetProductRuns(dir);
-  InstallerRun second = Run({}, {.environment = {{"QV_PACKAGE_IS_OVERRIDE", "false"}}});
+  InstallerRun second = Run({}, {.environment = {{"QV_PACKAGE_IS_OVERRIDE", "false"},
+                                                 {"QV_PACKAGE_LINE_END", "CRCRLF"},
+                                                 {"QV_UNINSTALL_LINE_END", "CRLF"}}});
   ASSERT_EQ(second.exitCode, 0) << second.errors;
   ASSERT_FALSE(second.lines.empty());
   EXPECT_EQ(second.lines.front(), "5002\t0\t");
@@ -148,6 +151,8 @@ TEST_F(SilentInstallTest, InstallsThenUpdatesOverTheInstallation) {
   EXPECT_EQ(second.lines.back(), "2003\t0\t");
   EXPECT_TRUE(Platform::IsRegularFile(folder_ / Platform::Utf8ToWide(std::string("tmp/") + kTempWorkFolder + "/Quorvane_un_asa.exe")));
   EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
+  EXPECT_EQ(Recorded(L"InstallPath"), dir);
+  EXPECT_EQ(Recorded(L"UnInstallEp"), dir + L"/uninst.ep");
   ASSERT_TRUE(ProductStartedAndEnded(dir));
 
   // IsOverride=false: installing into the same folder again runs no uninstaller (it would fail).
