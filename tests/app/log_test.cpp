@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <regex>
 
+#include "platform/codepage.h"
+#include "platform/debug_output.h"
 #include "platform/wide_format.h"
 
 namespace {
@@ -53,23 +55,44 @@ TEST(Log, LineHasTheExactPrefixAndTheCallersQualifiedName) {
   EXPECT_NE(out.find("<P" + std::string(getpid() < 10000 ? "0" : "")), std::string::npos);
 }
 
-TEST(Log, MessageWithoutLineEndAndWideArgumentsStayAsGiven) {
+TEST(Log, MessageWithoutLineEndAndWideArgumentsStayAsGivenOnALineOfTheirOwn) {
   StderrCapture capture;
   const int line = Outer::Probe().EmitPath(L"/opt/安装/Quorvane.exe");
+  std::fputs("quorvane-installer: next\n", stderr);
   const std::string out = capture.Finish();
   char lineText[16];
   std::snprintf(lineText, sizeof(lineText), "%04d", line);
   const std::string tail = "(Outer::Probe::EmitPath)<" + std::string(lineText) +
-                           ">: ExePath: /opt/\xE5\xAE\x89\xE8\xA3\x85/Quorvane.exe";
+                           ">: ExePath: /opt/\xE5\xAE\x89\xE8\xA3\x85/Quorvane.exe\nquorvane-installer: next\n";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+// Every call is one line on standard error: a text that does not end its line gets a line feed,
+// one that does is written as it is, so nothing written next runs into it.
+TEST(Log, EachDebugOutputEndsItsLine) {
+  const struct {
+    const wchar_t* text;
+    const char* written;
+  } cases[] = {
+      {L"[Metrics] Sending messages asynchronously", "[Metrics] Sending messages asynchronously\n"},
+      {L"DL_TYPE=3\r\n", "DL_TYPE=3\r\n"},
+      {L"two\nlines\n", "two\nlines\n"},
+      {L"ends with a return\r", "ends with a return\r\n"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) {
+    StderrCapture capture;
+    Platform::OutputDebugText(c.text);
+    EXPECT_EQ(capture.Finish(), c.written) << Platform::WideToUtf8(c.text);
+  }
 }
 
 TEST(Log, WidthsAreMinimumsAndTheFormatArgumentsComeFirst) {
   StderrCapture capture;
   WriteLog((std::wstring(kLogPrefixFormat) + L"plain").c_str(), 1234567, 7, 2026, 1, 2, 3, 4, 5, 6,
            L"Utils::CheckNetwork", 12345);
-  EXPECT_EQ(capture.Finish(), "<P1234567><T00007><2026-01-02 03:04:05.006>(Utils::CheckNetwork)<12345>: plain");
+  EXPECT_EQ(capture.Finish(), "<P1234567><T00007><2026-01-02 03:04:05.006>(Utils::CheckNetwork)<12345>: plain\n");
 }
 
 struct NameCase {
