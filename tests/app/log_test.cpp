@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <regex>
 
 #include "platform/codepage.h"
 #include "platform/debug_output.h"
 #include "platform/wide_format.h"
+#include "tests/support/decimal_comma_locale.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ namespace Outer {
 struct Probe {
   static void Emit(int n) { WRITE_LOG(L"DL_TYPE=%d\r\n", n); }
   int EmitPath(const std::wstring& path) { WRITE_LOG(L"ExePath: %s", path.c_str()); return __LINE__; }
+  static void EmitProgress(double share) { WRITE_LOG(L"progress:%f%% speed:%g\r\n", share * 100, 1.5); }
 };
 }  // namespace Outer
 
@@ -118,6 +121,26 @@ TEST(WideFormat, StringConversionsFollowTheWindowsConvention) {
   EXPECT_EQ(Platform::FormatWide(L"%d %.2f %05d", -3, 0.5, 42), L"-3 0.50 00042");
   const std::wstring big(100000, L'x');
   EXPECT_EQ(Platform::FormatWide(L"%s!", big.c_str()).size(), big.size() + 1);
+}
+
+// GTK's start switches the process to the desktop's locale; what the installer formats for the
+// collector and the log keeps the "C" conventions (and narrow strings stay UTF-8) in any of them.
+TEST(WideFormat, NumbersAndNarrowStringsReadTheSameInEveryLocale) {
+  TestSupport::DecimalCommaLocale decimalComma;
+  ASSERT_EQ(decimalComma.Problem(), "");
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 0.5);
+  ASSERT_STREQ(probe, "0,50") << "the process is not in a decimal-comma locale";
+  for (const char* locale : {TestSupport::DecimalCommaLocale::kName, "C"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+    EXPECT_EQ(Platform::FormatWide(L"3.缓存磁盘容量=%.2fG；%g；%d；%hs", 68.37, 1234.5, 1234567, "安装"),
+              L"3.缓存磁盘容量=68.37G；1234.5；1234567；安装");
+    StderrCapture capture;
+    Outer::Probe::EmitProgress(0.5);
+    const std::string line = capture.Finish();
+    EXPECT_NE(line.find(": progress:50.000000% speed:1.5\r\n"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
