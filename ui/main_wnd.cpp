@@ -175,11 +175,14 @@ void CMainWnd::ApplyStartLanguage() {
     m_pLanguageCombo->SelectItem(Settings().Language, false, true);
     OnLanguageChanged(Settings().Language);
   } else {
-    // Without a language choice the texts of the command line's language are still loaded, so
-    // the numbered texts the window shows (the low-disk-space message) are never blank.
-    LoadLanguageTexts(Settings().Language, L"");
+    // Without a language choice in the layout the numbered texts (the low-disk-space message)
+    // are still loaded: in the command line's language, or else in the layouts' own, so a box
+    // does not mix an English text with its Chinese caption.
+    LoadLanguageTexts(TextsFollowLayouts() ? kLayoutLanguageIndex : Settings().Language, L"");
   }
 }
+
+bool CMainWnd::TextsFollowLayouts() const { return !m_pLanguageCombo && !Settings().LanguageFromCommandLine; }
 
 void CMainWnd::CreateCoordinator() {
   // Workers post to the window's handle, a plain number: once the window is gone the post
@@ -579,7 +582,13 @@ std::wstring CMainWnd::GetLanguageCode() const {
 }
 
 int CMainWnd::ReadInstalledLanguage(const std::wstring& folder) {
-  const int index = LoadLanguageTexts(0, InstalledLanguageCode(folder));
+  std::wstring code = InstalledLanguageCode(folder);
+  // The installer records "en-US" for every language but Traditional Chinese (and an installation
+  // may have no record at all), so without a choice on the command line such a record says
+  // nothing about what the user reads: the texts stay in the layouts' language.
+  if (TextsFollowLayouts() && (code.empty() || code == LocaleCodeOf(0)))
+    code = LocaleCodeOf(kLayoutLanguageIndex);
+  const int index = LoadLanguageTexts(0, code);
   if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
   return index;
 }

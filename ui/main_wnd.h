@@ -110,6 +110,9 @@ class CMainWnd : public CSkinFrame {
   void BindControls();
   void CreateCoordinator();
   void ApplyStartLanguage();
+  // Whether the numbered texts speak the layouts' language: the layout offers no language
+  // choice and the command line made none.
+  bool TextsFollowLayouts() const;
   void CheckInstalledVersion();
   void OnTabSelect();
   void OnSelectChanged(TNotifyUI& msg);
