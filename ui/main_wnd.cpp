@@ -103,9 +103,12 @@ CMainWnd::CMainWnd() : CMainWnd(AccountFacts::OfThisSystem()) {}
 CMainWnd::CMainWnd(AccountFacts facts) : CSkinFrame(MakeFrameDescriptor(L"MainWnd.xml")), records_(std::move(facts)) {}
 
 CMainWnd::~CMainWnd() {
+  launchMessages_.reset();
   coordinator_.reset();
   netCheckThread_.reset();
 }
+
+void CMainWnd::ListenForLaunchMessages(std::wstring channel) { launchChannel_ = std::move(channel); }
 
 CControlUI* CMainWnd::CreateControl(const std::wstring& className) {
   if (EqualsIgnoreCase(className, L"SequenceButton")) return new CSequenceButtonUI;
@@ -114,6 +117,20 @@ CControlUI* CMainWnd::CreateControl(const std::wstring& className) {
 }
 
 // --- start ---------------------------------------------------------------------------------
+
+LRESULT CMainWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  wasCreated_ = true;
+  // Other processes find the installer as soon as its window has a handle: the prompts of the
+  // start (an installed version, the running product) already run their loops, which hand the
+  // message to this window like any other.
+  if (!launchChannel_.empty()) {
+    const HWND self = GetHWND();
+    launchMessages_ = std::make_unique<Platform::InstanceMessageReceiver>(launchChannel_, [self](uint32_t message) {
+      if (message == WM_LAUNCH_REPORT) SkinUI::PostMessage(self, message, 0, 0);
+    });
+  }
+  return CSkinFrame::OnCreate(uMsg, wParam, lParam, bHandled);
+}
 
 void CMainWnd::InitWindow() {
   CSkinFrame::InitWindow();
@@ -223,6 +240,8 @@ void CMainWnd::CheckInstalledVersion() {
 
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_CLOSE && CurrentPage() == kPageProgress) return 0;
+  // Gone with the window: no other process finds an installer that can no longer hear it.
+  if (uMsg == WM_DESTROY) launchMessages_.reset();
   if (uMsg == WM_LAUNCH_REPORT) {
     if (!startReported_) {
       startReported_ = true;
