@@ -97,7 +97,10 @@ void InstallerSettings::ApplyCommandLine(const std::wstring& commandLine) {
   if (switches.Has(L"-dlappnamesuffix")) DlAppNameSuffix = switches.GetText(L"-dlappnamesuffix");
   if (switches.Has(L"-dlappversion")) DlAppVersion = switches.GetText(L"-dlappversion");
   if (switches.Has(L"-instcmd")) InstCmd = switches.GetText(L"-instcmd");
-  if (switches.Has(L"-language")) Language = switches.GetInt(L"-language");
+  if (switches.Has(L"-language")) {
+    Language = switches.GetInt(L"-language");
+    LanguageFromCommandLine = true;
+  }
   if (switches.Has(L"-insnew")) InsNew = switches.GetBool(L"-insnew");
 }
 

@@ -28,6 +28,9 @@ struct InstallerSettings {
   // Beyond the record of the original installer: the analytics collector URL from the settings
   // file ("MetricsServerUrl" in section "Install"); empty means the built-in default.
   std::wstring MetricsServerUrl;
+  // Whether the command line chose `Language` ("-language"); without that choice the texts the
+  // window shows speak the language of its layouts.
+  bool LanguageFromCommandLine = false;
 
   // Defaults, then the settings file beside `modulePath` (the executable's full path).
   explicit InstallerSettings(const std::wstring& modulePath);

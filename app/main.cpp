@@ -17,7 +17,6 @@
 #include "app/switch_map.h"
 #include "platform/crash_filter.h"
 #include "platform/environment.h"
-#include "platform/instance_channel.h"
 #include "platform/open_descriptors.h"
 #include "platform/single_instance.h"
 #include "ui/drop_shadow.h"
@@ -68,20 +67,19 @@ int RunWindow(bool curlReady) {
   // Where the display cannot show per-pixel alpha the windows simply have no shadow.
   SkinUI::CDropShadow::RegisterShadowClass();
   SkinUI::CMainWnd window;
-  if (!window.Create(nullptr, SkinUI::kProductDisplayName, SkinUI::WS_OVERLAPPEDWINDOW | SkinUI::WS_VISIBLE, 0)) {
+  // Window message 1224 from other processes (the launch report of whoever started us), heard
+  // from the moment the window has a handle.
+  window.ListenForLaunchMessages(kSingleInstanceName);
+  if (!window.Create(nullptr, SkinUI::kProductDisplayName, SkinUI::WS_OVERLAPPEDWINDOW | SkinUI::WS_VISIBLE, 0) &&
+      !window.WasCreated()) {
     std::fputs("quorvane-installer: the installer window could not be created\n", stderr);
     ReleaseServices(curlReady);
     return InstallerExit::kUsage;
   }
+  // A window that a start-up prompt already closed (the product runs, or the user chose to open
+  // the installed version) is a normal run: nothing more to show.
   window.CenterWindow();
-  {
-    // Window message 1224 from other processes: the launch report of whoever started us.
-    const SkinUI::HWND hwnd = window.GetHWND();
-    Platform::InstanceMessageReceiver launchMessages(kSingleInstanceName, [hwnd](uint32_t message) {
-      if (message == SkinUI::WM_LAUNCH_REPORT) SkinUI::PostMessage(hwnd, message, 0, 0);
-    });
-    window.ShowModal();
-  }
+  window.ShowModal();
   ReleaseServices(curlReady);
   return InstallerExit::kInstalled;
 }

@@ -126,9 +126,11 @@ std::optional<int> CheckBeforeInstall(const std::wstring& folder, std::string& r
   Utils::HardDiskManager disk;
   disk.CheckFreeSpace(folder);
   if (static_cast<double>(disk.freeBytesAvailable) / kBytesPerGiB < 1.0) {
+    // Two decimals with a decimal point, whatever the locale.
     char free[32];
-    std::snprintf(free, sizeof free, "%.2f", static_cast<double>(disk.freeBytesAvailable) / kBytesPerGiB);
-    reason = "less than 1 GiB free for " + Utf8(folder) + " (" + free + " GiB)";
+    const double gigabytes = static_cast<double>(disk.freeBytesAvailable) / kBytesPerGiB;
+    const std::to_chars_result written = std::to_chars(free, free + sizeof free, gigabytes, std::chars_format::fixed, 2);
+    reason = "less than 1 GiB free for " + Utf8(folder) + " (" + std::string(free, written.ptr) + " GiB)";
     return InstallerExit::kLowDiskSpace;
   }
   return std::nullopt;

@@ -13,6 +13,9 @@ inline constexpr wchar_t kLanguageFileName[] = L"language.json";
 inline constexpr size_t kLanguageFileLimit = 0x400000;
 // The low-disk-space message.
 inline constexpr int kTextLowDiskSpace = 104;
+// The language the skin's layouts are written in (Simplified Chinese): the numbered texts shown
+// beside them speak it too unless the command line chose another language.
+inline constexpr int kLayoutLanguageIndex = 1;
 
 // "en-US", "zh-CN", "zh-TW" for 0, 1, 2; empty for any other index.
 std::wstring LocaleCodeOf(int index);

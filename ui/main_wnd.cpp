@@ -103,9 +103,12 @@ CMainWnd::CMainWnd() : CMainWnd(AccountFacts::OfThisSystem()) {}
 CMainWnd::CMainWnd(AccountFacts facts) : CSkinFrame(MakeFrameDescriptor(L"MainWnd.xml")), records_(std::move(facts)) {}
 
 CMainWnd::~CMainWnd() {
+  launchMessages_.reset();
   coordinator_.reset();
   netCheckThread_.reset();
 }
+
+void CMainWnd::ListenForLaunchMessages(std::wstring channel) { launchChannel_ = std::move(channel); }
 
 CControlUI* CMainWnd::CreateControl(const std::wstring& className) {
   if (EqualsIgnoreCase(className, L"SequenceButton")) return new CSequenceButtonUI;
@@ -114,6 +117,20 @@ CControlUI* CMainWnd::CreateControl(const std::wstring& className) {
 }
 
 // --- start ---------------------------------------------------------------------------------
+
+LRESULT CMainWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  wasCreated_ = true;
+  // Other processes find the installer as soon as its window has a handle: the prompts of the
+  // start (an installed version, the running product) already run their loops, which hand the
+  // message to this window like any other.
+  if (!launchChannel_.empty()) {
+    const HWND self = GetHWND();
+    launchMessages_ = std::make_unique<Platform::InstanceMessageReceiver>(launchChannel_, [self](uint32_t message) {
+      if (message == WM_LAUNCH_REPORT) SkinUI::PostMessage(self, message, 0, 0);
+    });
+  }
+  return CSkinFrame::OnCreate(uMsg, wParam, lParam, bHandled);
+}
 
 void CMainWnd::InitWindow() {
   CSkinFrame::InitWindow();
@@ -175,11 +192,14 @@ void CMainWnd::ApplyStartLanguage() {
     m_pLanguageCombo->SelectItem(Settings().Language, false, true);
     OnLanguageChanged(Settings().Language);
   } else {
-    // Without a language choice the texts of the command line's language are still loaded, so
-    // the numbered texts the window shows (the low-disk-space message) are never blank.
-    LoadLanguageTexts(Settings().Language, L"");
+    // Without a language choice in the layout the numbered texts (the low-disk-space message)
+    // are still loaded: in the command line's language, or else in the layouts' own, so a box
+    // does not mix an English text with its Chinese caption.
+    LoadLanguageTexts(TextsFollowLayouts() ? kLayoutLanguageIndex : Settings().Language, L"");
   }
 }
+
+bool CMainWnd::TextsFollowLayouts() const { return !m_pLanguageCombo && !Settings().LanguageFromCommandLine; }
 
 void CMainWnd::CreateCoordinator() {
   // Workers post to the window's handle, a plain number: once the window is gone the post
@@ -220,6 +240,8 @@ void CMainWnd::CheckInstalledVersion() {
 
 LRESULT CMainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_CLOSE && CurrentPage() == kPageProgress) return 0;
+  // Gone with the window: no other process finds an installer that can no longer hear it.
+  if (uMsg == WM_DESTROY) launchMessages_.reset();
   if (uMsg == WM_LAUNCH_REPORT) {
     if (!startReported_) {
       startReported_ = true;
@@ -579,7 +601,13 @@ std::wstring CMainWnd::GetLanguageCode() const {
 }
 
 int CMainWnd::ReadInstalledLanguage(const std::wstring& folder) {
-  const int index = LoadLanguageTexts(0, InstalledLanguageCode(folder));
+  std::wstring code = InstalledLanguageCode(folder);
+  // The installer records "en-US" for every language but Traditional Chinese (and an installation
+  // may have no record at all), so without a choice on the command line such a record says
+  // nothing about what the user reads: the texts stay in the layouts' language.
+  if (TextsFollowLayouts() && (code.empty() || code == LocaleCodeOf(0)))
+    code = LocaleCodeOf(kLayoutLanguageIndex);
+  const int index = LoadLanguageTexts(0, code);
   if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
   return index;
 }

@@ -5,17 +5,22 @@
 // start.
 //
 // Threads: everything here runs on the UI thread except the stage callback (the coordinator's
-// workers) and the connectivity check (its own worker); both only post to this window: the
-// stage callback an InstallerEvent as WM_INSTALLER_EVENT, the check the "checknet" notification.
-// No state of the window is shared with them, so there is no lock.
+// workers), the connectivity check (its own worker) and the launch-message receiver (its own
+// thread, owned by the window object and joined when the window is destroyed); all of them only
+// post to this window: the stage callback an InstallerEvent as WM_INSTALLER_EVENT, the check the
+// "checknet" notification, the receiver WM_LAUNCH_REPORT. No state of the window is shared with
+// them, so there is no lock.
 //
 //   CMainWnd window;
-//   window.Create(nullptr, L"Quorvane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0);
-//   window.ShowModal();
+//   window.ListenForLaunchMessages(L"D1A547DB89C0BC61_Installer_Quorvane");
+//   if (window.Create(nullptr, L"Quorvane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0) || window.WasCreated())
+//     window.ShowModal();  // returns at once when a start-up prompt already closed the window
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/instance_channel.h"
 
 #include "install/install_records.h"
 #include "ui/framework/messages.h"
@@ -77,6 +82,15 @@ class CMainWnd : public CSkinFrame {
   // Waits for the running stage (the coordinator joins its workers), then the connectivity check.
   ~CMainWnd() override;
 
+  // Window message 1224 (WM_LAUNCH_REPORT) from other processes, as they send it under `channel`,
+  // reaches this window from the moment its handle exists until it is destroyed, start-up prompts
+  // included. Call it before Create; without it the window hears only its own thread's messages.
+  void ListenForLaunchMessages(std::wstring channel);
+  // True once the window has existed, also when it is already gone again: closed during its own
+  // start (a start-up prompt's answer), Create then returns nothing.
+  bool WasCreated() const { return wasCreated_; }
+
+  LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void InitWindow() override;
   void OnClick(TNotifyUI& msg) override;
@@ -110,6 +124,9 @@ class CMainWnd : public CSkinFrame {
   void BindControls();
   void CreateCoordinator();
   void ApplyStartLanguage();
+  // Whether the numbered texts speak the layouts' language: the layout offers no language
+  // choice and the command line made none.
+  bool TextsFollowLayouts() const;
   void CheckInstalledVersion();
   void OnTabSelect();
   void OnSelectChanged(TNotifyUI& msg);
@@ -171,6 +188,9 @@ class CMainWnd : public CSkinFrame {
   bool isInstalled_ = false;
   std::wstring abGroup_ = L"IN";
   bool startReported_ = false;
+  bool wasCreated_ = false;
+  std::wstring launchChannel_;
+  std::unique_ptr<Platform::InstanceMessageReceiver> launchMessages_;
 };
 
 // Lets the UI thread handle its messages for about 100 ms. True when the time ran out, false when

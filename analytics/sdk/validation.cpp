@@ -56,14 +56,14 @@ bool CheckIdentifier(std::string_view value, std::string_view what) {
 
 bool CheckName(std::string_view value, std::string_view what) {
   if (value.empty() || value.size() > kMaxNameBytes) {
-    std::cerr << "The " << what << " is empty or too long, max length is 100";
+    std::cerr << "The " << what << " is empty or too long, max length is 100" << std::endl;
     return false;
   }
   const auto headOk = [](char c) { return IsAsciiLetter(c) || c == '$' || c == '_'; };
   bool ok = headOk(value[0]);
   for (size_t i = 1; ok && i < value.size(); ++i) ok = headOk(value[i]) || IsAsciiDigit(value[i]);
   if (!ok) {
-    std::cerr << "The " << what << " need to be a valid variable name.";
+    std::cerr << "The " << what << " need to be a valid variable name." << std::endl;
     return false;
   }
   return true;
@@ -73,11 +73,11 @@ bool CheckProperties(const PropertiesNode& properties) {
   for (const auto& [key, value] : properties.entries()) {
     if (!CheckName(key, "Property Key")) return false;
     if (key == "$time" && value.type() != ValueNode::DATETIME) {
-      std::cerr << "The property '$time' should be DateTime type.";
+      std::cerr << "The property '$time' should be DateTime type." << std::endl;
       return false;
     }
     if (key == "$project" && value.type() != ValueNode::STRING) {
-      std::cerr << "The property '$project' should be String type.";
+      std::cerr << "The property '$project' should be String type." << std::endl;
       return false;
     }
   }

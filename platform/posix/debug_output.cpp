@@ -9,7 +9,9 @@
 namespace Platform {
 
 void OutputDebugText(std::wstring_view text) {
-  const std::string bytes = WideToUtf8(text);
+  std::string bytes = WideToUtf8(text);
+  if (bytes.empty()) return;
+  if (bytes.back() != '\n') bytes.push_back('\n');
   // One write keeps the line whole (stderr writes below PIPE_BUF are atomic, and larger ones
   // are not interleaved by our own threads because each line is a single call).
   size_t done = 0;

@@ -1,5 +1,7 @@
 #include "platform/wide_format.h"
 
+#include <locale.h>
+
 #include <cwchar>
 #include <vector>
 
@@ -42,10 +44,35 @@ std::wstring ToLibcFormat(const wchar_t* format) {
   return out;
 }
 
+// The conventions of every formatted text, whatever locale the process runs in (a window
+// toolkit sets it from the desktop's environment at its start): the "C" locale's numbers (a
+// decimal point, no grouping), and UTF-8, the ANSI code page here, for narrow strings.
+locale_t FormattingLocale() {
+  static const locale_t locale = [] {
+    const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", c);
+    return utf8 ? utf8 : c;
+  }();
+  return locale;
+}
+
+// The formatting conventions for this thread while alive.
+class ScopedFormattingLocale {
+ public:
+  ScopedFormattingLocale() : previous_(::uselocale(FormattingLocale())) {}
+  ~ScopedFormattingLocale() { ::uselocale(previous_); }
+  ScopedFormattingLocale(const ScopedFormattingLocale&) = delete;
+  ScopedFormattingLocale& operator=(const ScopedFormattingLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
 }  // namespace
 
 std::wstring FormatWideV(const wchar_t* format, va_list args) {
   const std::wstring libcFormat = ToLibcFormat(format);
+  const ScopedFormattingLocale conventions;
   std::vector<wchar_t> buffer(256);
   for (;;) {
     va_list copy;

@@ -120,9 +120,9 @@ TEST_F(SdkTest, RuleViolationsDropTheWholeEvent) {
     void (*fill)(PropertiesNode&);
     const char* message;
   } cases[] = {
-      {"PwEventView", [](PropertiesNode& n) { n.SetString("$time", "now"); }, "The property '$time' should be DateTime type."},
-      {"9Event", [](PropertiesNode&) {}, "The Event Name need to be a valid variable name."},
-      {"PwEventView", [](PropertiesNode& n) { n.SetString("bad key", "v"); }, "The Property Key need to be a valid variable name."},
+      {"PwEventView", [](PropertiesNode& n) { n.SetString("$time", "now"); }, "The property '$time' should be DateTime type.\n"},
+      {"9Event", [](PropertiesNode&) {}, "The Event Name need to be a valid variable name.\n"},
+      {"PwEventView", [](PropertiesNode& n) { n.SetString("bad key", "v"); }, "The Property Key need to be a valid variable name.\n"},
   };
   for (const auto& c : cases) {
     PropertiesNode properties;

@@ -23,12 +23,12 @@ TEST(Validation, EventNamesAndPropertyKeys) {
       {"$SignUp", true, ""},
       {"_x9", true, ""},
       {std::string(100, 'a'), true, ""},
-      {std::string(101, 'a'), false, "The Event Name is empty or too long, max length is 100"},
-      {"", false, "The Event Name is empty or too long, max length is 100"},
-      {"9lives", false, "The Event Name need to be a valid variable name."},
-      {"pw-name", false, "The Event Name need to be a valid variable name."},
-      {"pw name", false, "The Event Name need to be a valid variable name."},
-      {"\xE4\xB8\x8B", false, "The Event Name need to be a valid variable name."},
+      {std::string(101, 'a'), false, "The Event Name is empty or too long, max length is 100\n"},
+      {"", false, "The Event Name is empty or too long, max length is 100\n"},
+      {"9lives", false, "The Event Name need to be a valid variable name.\n"},
+      {"pw-name", false, "The Event Name need to be a valid variable name.\n"},
+      {"pw name", false, "The Event Name need to be a valid variable name.\n"},
+      {"\xE4\xB8\x8B", false, "The Event Name need to be a valid variable name.\n"},
   };
   for (const auto& c : cases) {
     bool ok = false;
@@ -123,11 +123,11 @@ TEST(Validation, PropertySetRules) {
   EXPECT_EQ(check([](PropertiesNode& n) { n.SetDateTime("$time", 1, 2); n.SetString("$project", "p"); }),
             std::make_pair(true, std::string()));
   EXPECT_EQ(check([](PropertiesNode& n) { n.SetString("$time", "2021-01-02"); }),
-            std::make_pair(false, std::string("The property '$time' should be DateTime type.")));
+            std::make_pair(false, std::string("The property '$time' should be DateTime type.\n")));
   EXPECT_EQ(check([](PropertiesNode& n) { n.SetNumber("$project", 1); }),
-            std::make_pair(false, std::string("The property '$project' should be String type.")));
+            std::make_pair(false, std::string("The property '$project' should be String type.\n")));
   EXPECT_EQ(check([](PropertiesNode& n) { n.SetBool("1st", true); }),
-            std::make_pair(false, std::string("The Property Key need to be a valid variable name.")));
+            std::make_pair(false, std::string("The Property Key need to be a valid variable name.\n")));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "install/install_records.h"
 #include "platform/file.h"
 #include "platform/ini.h"
+#include "platform/registry.h"
 #include "tests/install/scratch_folder.h"
 #include "tests/support/peers.h"
 #include "tests/support/x_display.h"
@@ -75,12 +79,35 @@ class GuiInstallationTest : public ::testing::Test {
     xserver_.reset();
   }
 
-  std::unique_ptr<TestSupport::ChildProcess> StartInstaller() {
+  // Standard error goes to `errorsFile` when one is named, else nowhere.
+  std::unique_ptr<TestSupport::ChildProcess> StartInstaller(const std::string& errorsFile = "") {
     TestSupport::ChildOptions options;
     options.environment.emplace_back("DISPLAY", xserver_->Display());
     options.environment.emplace_back("QV_PRODUCT_LINGER_MS", "0");
-    options.discardStderr = true;
-    return std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{installer_}, options);
+    if (errorsFile.empty()) {
+      options.discardStderr = true;
+      return std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{installer_}, options);
+    }
+    options.environment.emplace_back("QV_TEST_ERRORS", errorsFile);
+    return std::make_unique<TestSupport::ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" 2>\"$QV_TEST_ERRORS\"", installer_}, options);
+  }
+  // The top-left corner and size of the visible window titled `title`; nothing when there is none.
+  std::optional<std::array<int, 4>> WindowGeometry(const std::string& title) {
+    std::istringstream lines(X("xdotool search --onlyvisible --name '^" + title + "$' getwindowgeometry --shell"));
+    std::array<int, 4> g = {-1, -1, -1, -1};
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g[0] = value;
+      else if (key == "Y") g[1] = value;
+      else if (key == "WIDTH") g[2] = value;
+      else if (key == "HEIGHT") g[3] = value;
+    }
+    if (g[2] <= 0) return std::nullopt;
+    return g;
   }
   size_t VisibleWindows() {
     std::istringstream ids(X("xdotool search --onlyvisible --name '^Quorvane$'"));
@@ -168,6 +195,64 @@ TEST_F(GuiInstallationTest, OneInstallerPerLogonAndTheLockDiesWithItsProcess) {
   ASSERT_TRUE(WaitForWindows(0));
   installer_process_ = StartInstaller();
   EXPECT_TRUE(WaitForWindows(1)) << "a killed installer blocked the next one";
+}
+
+// An installed version is recorded: the start shows the installed-version prompt, or, while the
+// product runs, the running box, which closes the window from inside its own start (a normal
+// run, exit 0). While either is open, another program's launch message already finds the
+// installer and is reported.
+TEST_F(GuiInstallationTest, StartUpPromptsHearTheLaunchMessageAndEndTheRunNormally) {
+  const std::string installed = folder_.native() + "/appdata/Quorvane";
+  const std::string product = installed + "/Quorvane.exe";
+  fs::create_directories(installed);
+  ASSERT_TRUE(Platform::CopyFileReplace(TestSupport::SampleProductProgram().wstring(), Platform::Utf8ToWide(product)));
+  ASSERT_TRUE(Platform::MakeExecutable(Platform::Utf8ToWide(product)));
+  ASSERT_TRUE(Platform::RegistryWriteString(kInstallRecordKey, L"InstallPath", Platform::Utf8ToWide(installed)));
+
+  const struct {
+    const char* name;
+    bool productRuns;
+  } cases[] = {{"installed-version prompt", false}, {"running box", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TestSupport::ChildProcess> running;
+    if (c.productRuns) {
+      TestSupport::ChildOptions lingering;
+      lingering.environment.emplace_back("QV_PRODUCT_LINGER_MS", "60000");
+      running = std::make_unique<TestSupport::ChildProcess>(std::vector<std::string>{product}, lingering);
+      // The installer looks for the product by its program file, which the child has once it has
+      // started the program.
+      const std::string exeLink = "/proc/" + std::to_string(running->pid()) + "/exe";
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            std::error_code ec;
+            return fs::read_symlink(exeLink, ec) == product;
+          },
+          std::chrono::seconds(10)));
+    }
+    const std::string errors = folder_.native() + "/installer-errors.txt";
+    installer_process_ = StartInstaller(errors);
+    std::optional<std::array<int, 4>> box;
+    ASSERT_TRUE(WaitUntil([&] { return (box = WindowGeometry("消息框")).has_value(); }, std::chrono::seconds(20)))
+        << "no prompt showed";
+    EXPECT_EQ(std::system(QV_NOTIFY_PATH " 1224"), 0) << "the installer was not found while its prompt was open";
+    // The launch report is the tracker's first send request, which it announces on standard
+    // error: the prompt's loop has handled the message once that line is there.
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(Platform::Utf8ToWide(errors)).find("[Metrics]") != std::string::npos; },
+                          std::chrono::seconds(10)));
+    if (c.productRuns) Screenshot("gui-running-box.png");
+    // The prompt's close button: 24 pixels square, 6 from the right edge and 3 from the top.
+    ClickAt((*box)[0] + (*box)[2] - 6 - 12, (*box)[1] + 3 + 12);
+
+    EXPECT_EQ(installer_process_->WaitFor(std::chrono::seconds(20)).value_or(-1), 0);
+    installer_process_.reset();
+    EXPECT_EQ(ReadText(Platform::Utf8ToWide(errors)).find("quorvane-installer: "), std::string::npos)
+        << ReadText(Platform::Utf8ToWide(errors));
+    if (running) running->Terminate(std::chrono::seconds(2));
+  }
+  size_t launchReports = 0;
+  for (const std::string& line : collector_->Records()) launchReports += line.find("\"下载器启动\"") != std::string::npos;
+  EXPECT_EQ(launchReports, 2u) << "one from each run";
 }
 
 }  // namespace

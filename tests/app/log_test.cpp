@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <regex>
 
+#include "platform/codepage.h"
+#include "platform/debug_output.h"
 #include "platform/wide_format.h"
+#include "tests/support/decimal_comma_locale.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ namespace Outer {
 struct Probe {
   static void Emit(int n) { WRITE_LOG(L"DL_TYPE=%d\r\n", n); }
   int EmitPath(const std::wstring& path) { WRITE_LOG(L"ExePath: %s", path.c_str()); return __LINE__; }
+  static void EmitProgress(double share) { WRITE_LOG(L"progress:%f%% speed:%g\r\n", share * 100, 1.5); }
 };
 }  // namespace Outer
 
@@ -53,23 +58,44 @@ TEST(Log, LineHasTheExactPrefixAndTheCallersQualifiedName) {
   EXPECT_NE(out.find("<P" + std::string(getpid() < 10000 ? "0" : "")), std::string::npos);
 }
 
-TEST(Log, MessageWithoutLineEndAndWideArgumentsStayAsGiven) {
+TEST(Log, MessageWithoutLineEndAndWideArgumentsStayAsGivenOnALineOfTheirOwn) {
   StderrCapture capture;
   const int line = Outer::Probe().EmitPath(L"/opt/安装/Quorvane.exe");
+  std::fputs("quorvane-installer: next\n", stderr);
   const std::string out = capture.Finish();
   char lineText[16];
   std::snprintf(lineText, sizeof(lineText), "%04d", line);
   const std::string tail = "(Outer::Probe::EmitPath)<" + std::string(lineText) +
-                           ">: ExePath: /opt/\xE5\xAE\x89\xE8\xA3\x85/Quorvane.exe";
+                           ">: ExePath: /opt/\xE5\xAE\x89\xE8\xA3\x85/Quorvane.exe\nquorvane-installer: next\n";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+// Every call is one line on standard error: a text that does not end its line gets a line feed,
+// one that does is written as it is, so nothing written next runs into it.
+TEST(Log, EachDebugOutputEndsItsLine) {
+  const struct {
+    const wchar_t* text;
+    const char* written;
+  } cases[] = {
+      {L"[Metrics] Sending messages asynchronously", "[Metrics] Sending messages asynchronously\n"},
+      {L"DL_TYPE=3\r\n", "DL_TYPE=3\r\n"},
+      {L"two\nlines\n", "two\nlines\n"},
+      {L"ends with a return\r", "ends with a return\r\n"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) {
+    StderrCapture capture;
+    Platform::OutputDebugText(c.text);
+    EXPECT_EQ(capture.Finish(), c.written) << Platform::WideToUtf8(c.text);
+  }
 }
 
 TEST(Log, WidthsAreMinimumsAndTheFormatArgumentsComeFirst) {
   StderrCapture capture;
   WriteLog((std::wstring(kLogPrefixFormat) + L"plain").c_str(), 1234567, 7, 2026, 1, 2, 3, 4, 5, 6,
            L"Utils::CheckNetwork", 12345);
-  EXPECT_EQ(capture.Finish(), "<P1234567><T00007><2026-01-02 03:04:05.006>(Utils::CheckNetwork)<12345>: plain");
+  EXPECT_EQ(capture.Finish(), "<P1234567><T00007><2026-01-02 03:04:05.006>(Utils::CheckNetwork)<12345>: plain\n");
 }
 
 struct NameCase {
@@ -95,6 +121,26 @@ TEST(WideFormat, StringConversionsFollowTheWindowsConvention) {
   EXPECT_EQ(Platform::FormatWide(L"%d %.2f %05d", -3, 0.5, 42), L"-3 0.50 00042");
   const std::wstring big(100000, L'x');
   EXPECT_EQ(Platform::FormatWide(L"%s!", big.c_str()).size(), big.size() + 1);
+}
+
+// GTK's start switches the process to the desktop's locale; what the installer formats for the
+// collector and the log keeps the "C" conventions (and narrow strings stay UTF-8) in any of them.
+TEST(WideFormat, NumbersAndNarrowStringsReadTheSameInEveryLocale) {
+  TestSupport::DecimalCommaLocale decimalComma;
+  ASSERT_EQ(decimalComma.Problem(), "");
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 0.5);
+  ASSERT_STREQ(probe, "0,50") << "the process is not in a decimal-comma locale";
+  for (const char* locale : {TestSupport::DecimalCommaLocale::kName, "C"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+    EXPECT_EQ(Platform::FormatWide(L"3.缓存磁盘容量=%.2fG；%g；%d；%hs", 68.37, 1234.5, 1234567, "安装"),
+              L"3.缓存磁盘容量=68.37G；1234.5；1234567；安装");
+    StderrCapture capture;
+    Outer::Probe::EmitProgress(0.5);
+    const std::string line = capture.Finish();
+    EXPECT_NE(line.find(": progress:50.000000% speed:1.5\r\n"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -44,12 +44,19 @@ class SilentFunnelTest : public ::testing::Test {
                                                     folder_ / L"installer/PlenwickInstallerConfig.ini"));
   }
 
-  int RunInstaller(std::vector<std::string> switches) {
-    std::vector<std::string> argv = {installer_, "-silent=true", "-installdir=" + folder_.native() + "/apps"};
+  // The exit code; what the installer wrote to standard error goes to `errors` when given.
+  int RunInstaller(std::vector<std::string> switches, std::string* errors = nullptr) {
+    const std::string errorsFile = folder_.native() + "/errors";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QV_TEST_ERRORS\"", installer_,
+                                     "-silent=true", "-installdir=" + folder_.native() + "/apps"};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    TestSupport::ChildProcess child(argv);
+    TestSupport::ChildOptions options;
+    options.environment.emplace_back("QV_TEST_ERRORS", errorsFile);
+    TestSupport::ChildProcess child(argv, options);
     child.ReadRest(std::chrono::seconds(60));
-    return child.WaitFor(std::chrono::seconds(60)).value_or(-1);
+    const int exitCode = child.WaitFor(std::chrono::seconds(60)).value_or(-1);
+    if (errors) *errors = ReadText(Platform::Utf8ToWide(errorsFile));
+    return exitCode;
   }
 
   std::wstring TrackerIni() const {
@@ -88,7 +95,17 @@ TEST_F(SilentFunnelTest, InstallationDeliversItsFunnelInOrder) {
 
 TEST_F(SilentFunnelTest, FailedDownloadReportsItsFiveFieldReason) {
   Set(L"DownloadUrl", Platform::Utf8ToWide(server_->Url("/software/404")));
-  EXPECT_NE(RunInstaller({}), 0);
+  std::string errors;
+  EXPECT_EQ(RunInstaller({}, &errors), 30);
+  // The failure is a line of its own among the diagnostic lines (the tracker's among them).
+  std::istringstream errorLines(errors);
+  size_t failureLines = 0;
+  for (std::string line; std::getline(errorLines, line);) {
+    failureLines += line.rfind("quorvane-installer: the package download failed", 0) == 0;
+    EXPECT_EQ(line.find("quorvane-installer: ", 1), std::string::npos) << line;
+  }
+  EXPECT_EQ(failureLines, 1u) << errors;
+  EXPECT_NE(errors.find("[Metrics] Sending messages asynchronously\n"), std::string::npos) << errors;
   std::string reason;
   for (const std::string& line : collector_->Records()) {
     const Json::Value p = Parse(line)["properties"];

@@ -1,8 +1,12 @@
 // The funnel reports of the window reach the collector: the launch message and the first download
 // start make one "下载器启动", the clicks and the progress view are reported, and a download
-// failure carries the five-field reason gathered by the window.
+// failure carries the five-field reason gathered by the window, its numbers written the same
+// under a desktop locale with a decimal comma.
+
+#include <regex>
 
 #include "analytics/installer_analytics.h"
+#include "tests/support/decimal_comma_locale.h"
 #include "window_fixture.h"
 
 namespace WindowTest {
@@ -15,6 +19,9 @@ size_t CountLinesWith(const std::vector<std::string>& lines, const std::string& 
 }
 
 TEST_F(MainWindowTest, ADownloadFailureReportsItsFiveFieldReason) {
+  // The window's toolkit puts the process in the desktop's locale.
+  TestSupport::DecimalCommaLocale decimalComma;
+  ASSERT_EQ(decimalComma.Problem(), "");
   TestSupport::Collector collector(dir_ / "records.txt");
   Settings().MetricsServerUrl = Platform::Utf8ToWide(collector.Url("/collect?project=pc"));
   Settings().IsEnableAppMetrics = true;
@@ -46,6 +53,7 @@ TEST_F(MainWindowTest, ADownloadFailureReportsItsFiveFieldReason) {
   for (const char* field : {"2.msg=", "3.缓存磁盘容量=", "G；4.缓存读写权限=可读", "5.服务器连接状态code="})
     EXPECT_NE(failure.find(field), std::string::npos) << field << " in " << failure;
   EXPECT_NE(failure.find("\"pwc_ab\":\"IN\""), std::string::npos) << failure;
+  EXPECT_TRUE(std::regex_search(failure, std::regex("；3\\.缓存磁盘容量=[0-9]+\\.[0-9]{2}G；"))) << failure;
 }
 
 }  // namespace
