@@ -94,7 +94,9 @@ void ReleaseFontCaches() {
   }
   g_object_unref(map);
   cairo_debug_reset_static_data();
-  FcFini();
+  // fontconfig is left as it is: FcFini asserts when a cache is still referenced, and pango's own
+  // fontconfig thread may hold one at any moment (an abort about one exit in seventy-five). What
+  // fontconfig keeps is on the leak checker's list of library caches instead.
 }
 
 void ConfigureTextLayout(PangoLayout* layout, std::wstring_view text, const FontInfo& font, uint32_t style,
