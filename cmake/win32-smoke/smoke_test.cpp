@@ -326,9 +326,10 @@ TEST(Display, CreatesAWindowOnTheSessionsScreen) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = L"QuorvaneSmokeWindow";
   ASSERT_NE(RegisterClassW(&window_class), 0);
-  HWND window = CreateWindowExW(0, window_class.lpszClassName, L"smoke", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
-                                window_class.hInstance, nullptr);
+  HWND window = CreateWindowExW(0, window_class.lpszClassName, L"smoke", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                nullptr, window_class.hInstance, nullptr);
   ASSERT_NE(window, nullptr) << "no display: " << GetLastError();
+  EXPECT_TRUE(IsWindowVisible(window));
   RECT client{};
   EXPECT_TRUE(GetClientRect(window, &client));
   EXPECT_EQ(client.right, 600);
