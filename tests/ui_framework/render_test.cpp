@@ -89,6 +89,55 @@ TEST(Render, EllipsisKeepsALongLineInsideItsBox) {
   EXPECT_GT(inked, 20);
 }
 
+// The rows from the first to one past the last with anything drawn; {0, 0} when nothing is.
+std::pair<int, int> InkedRows(const Bitmap& b) {
+  int first = -1, last = -1;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      if (b.At(x, y) != 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return first < 0 ? std::make_pair(0, 0) : std::make_pair(first, last + 1);
+}
+
+// A long failure reason in a message box must show its cause, which comes first: lines that do not
+// fit start at the top of their box. Text that fits keeps its vertical alignment.
+TEST(Render, SeveralLinesTallerThanTheirBoxStartAtTheTop) {
+  const FontInfo font{L"微软雅黑", 14};
+  const wchar_t* reason =
+      L"1.code=28；2.msg=the package download stopped after three retries；3.缓存磁盘容量=68.37G；"
+      L"4.缓存读写权限=可读；5.服务器连接状态code=0";
+  struct Case {
+    const wchar_t* text;
+    uint32_t style;
+    int height;
+    bool fromTop;
+    const char* why;
+  } cases[] = {
+      {reason, DT_WORDBREAK | DT_VCENTER | DT_CENTER, 40, true, "wrapped and centred, taller than the box"},
+      {reason, DT_WORDBREAK | DT_BOTTOM, 40, true, "wrapped and bottom-aligned, taller than the box"},
+      {L"第一行\r\n第二行\r\n第三行\r\n第四行", DT_VCENTER, 40, true, "line breaks without wrapping"},
+      {L"安装失败", DT_WORDBREAK | DT_VCENTER | DT_CENTER, 80, false, "one line that fits stays centred"},
+      {L"安装程序检测到Quorvane\r\n正在运行", DT_WORDBREAK | DT_VCENTER | DT_CENTER, 80, false,
+       "two lines that fit stay centred"},
+      {L"安装", DT_SINGLELINE | DT_VCENTER, 10, false, "a single line lower than its font stays centred"},
+  };
+  for (const Case& c : cases) {
+    Bitmap drawn(200, c.height), atTop(200, c.height);
+    {
+      CairoCanvas a(drawn), b(atTop);
+      a.DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style);
+      b.DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style & ~(DT_VCENTER | DT_BOTTOM));
+    }
+    EXPECT_EQ(drawn.pixels == atTop.pixels, c.fromTop) << c.why;
+    if (!c.fromTop) {
+      const auto [first, end] = InkedRows(drawn);
+      EXPECT_NEAR(first, c.height - end, 4) << c.why << ": inked rows " << first << ".." << end;
+    }
+  }
+}
+
 TEST(Render, PngRoundTripAndRefusedInput) {
   Bitmap b(3, 2, 0xFF102030);
   b.At(2, 1) = 0x80402010;  // half transparent, premultiplied

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/codepage.h"
 #include "ui/framework/button.h"
 #include "ui/framework/edit.h"
 #include "ui/framework/headless/headless_host.h"
@@ -202,6 +205,30 @@ TEST(SkinFrame, MainPagesSwitchAndTheirControlsShow) {
   EXPECT_EQ(pm.FindControl(L"installDirEdit")->GetText(), L"/opt/Quorvane");
   ASSERT_TRUE(host.Click(main, L"createDSCb"));
   EXPECT_FALSE(pm.FindControl<CCheckBoxUI>(L"createDSCb")->IsSelected());
+}
+
+// An installation failure whose text is longer than the box: the reader sees its beginning (the
+// cause), not a middle part. The picture is left in the build folder for review.
+TEST(SkinFrame, ALongFailureTextShowsItsBeginningInTheMessageBox) {
+  HeadlessHost host;
+  TestFrame box(L"MessageBox2Wnd.xml");
+  ASSERT_TRUE(box.Open());
+  PaintManager& pm = box.GetPaintManager();
+  pm.FindControl<CLabelUI>(L"captionLbl")->SetText(L"温馨提示");
+  auto* text = pm.FindControl<CLabelUI>(L"textLbl");
+  text->SetText(
+      L"安装包报告失败：无法写入文件 /home/user/.local/share/Quorvane/bin/QuorvaneCore.so，磁盘已满或文件正被"
+      L"其他程序使用。请关闭正在运行的程序后重试，或者选择其他安装路径。错误代码 0x80070070，"
+      L"安装日志保存在 /tmp/~PlenwickTemp.92482B06FB471E17/install.log，可将此日志发送给客服以便我们尽快"
+      L"查明原因。");
+  const Bitmap shown = host.Render(box);
+  const std::string png = std::string(QV_SCREENSHOT_DIR) + "/long-failure-text.png";
+  EXPECT_TRUE(host.SavePng(box, Platform::AnsiToWide(png)));
+  std::printf("screenshot: %s\n", png.c_str());
+  ASSERT_GT(text->MeasureDisplayText(text->GetPos().Width()).cy, text->GetPos().Height()) << "the text must not fit";
+  // The same box with the label aligned to the top, as a long text has to be drawn.
+  text->SetTextStyle(text->GetTextStyle() & ~DT_VCENTER);
+  EXPECT_TRUE(host.Render(box).pixels == shown.pixels) << "the long text does not start at the top of its box";
 }
 
 TEST(SkinFrame, ThePackageAnswersEitherSeparatorAndAnyCase) {

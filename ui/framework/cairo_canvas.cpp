@@ -152,9 +152,13 @@ void CairoCanvas::DrawText(std::wstring_view text, const Rect& rect, const FontI
     if (style & DT_CENTER) x = rect.left + (rect.Width() - w) / 2.0;
     else if (style & DT_RIGHT) x = rect.right - w;
   }
+  // Several lines taller than their box start at its top, so their beginning shows (as Win32's
+  // DrawText without DT_SINGLELINE, which ignores the vertical flags); a text that fits keeps
+  // its vertical alignment, and a single line is centred even when the font is taller.
+  const bool overflowing = !(style & DT_SINGLELINE) && h > rect.Height();
   double y = rect.top;
-  if (style & DT_VCENTER) y = rect.top + (rect.Height() - h) / 2.0;
-  else if (style & DT_BOTTOM) y = rect.bottom - h;
+  if (!overflowing && (style & DT_VCENTER)) y = rect.top + (rect.Height() - h) / 2.0;
+  else if (!overflowing && (style & DT_BOTTOM)) y = rect.bottom - h;
   cairo_save(cr_);
   cairo_rectangle(cr_, rect.left, rect.top, rect.Width(), rect.Height());
   cairo_clip(cr_);

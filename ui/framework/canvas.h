@@ -32,7 +32,8 @@ class Canvas {
                           uint8_t alpha, bool hole, bool xtiled, bool ytiled) = 0;
 
   // Draws `text` inside `rect` with the DT_* flags of `style` (alignment, single or wrapped
-  // lines, end ellipsis); text outside `rect` is clipped.
+  // lines, end ellipsis); text outside `rect` is clipped. Several lines taller than `rect` start
+  // at its top whatever the vertical flags, so the beginning of a long text is what shows.
   virtual void DrawText(std::wstring_view text, const Rect& rect, const FontInfo& font, uint32_t color,
                         uint32_t style) = 0;
 };
