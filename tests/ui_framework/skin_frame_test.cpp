@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "ui/framework/button.h"
 #include "ui/framework/edit.h"
+#include "ui/framework/font.h"
 #include "ui/framework/headless/headless_host.h"
 #include "ui/framework/label.h"
 #include "ui/framework/layouts.h"
@@ -229,6 +230,30 @@ TEST(SkinFrame, ALongFailureTextShowsItsBeginningInTheMessageBox) {
   // The same box with the label aligned to the top, as a long text has to be drawn.
   text->SetTextStyle(text->GetTextStyle() & ~DT_VCENTER);
   EXPECT_TRUE(host.Render(box).pixels == shown.pixels) << "the long text does not start at the top of its box";
+}
+
+// The install-folder box with a folder longer than the box: typing past its right edge keeps the
+// caret and the last glyphs in view. The picture is left in the build folder for review.
+TEST(SkinFrame, TheFolderBoxFollowsItsCaretPastItsEdge) {
+  HeadlessHost host;
+  TestFrame main(L"MainWnd.xml");
+  ASSERT_TRUE(main.Open());
+  PaintManager& pm = main.GetPaintManager();
+  pm.FindControl<CTabLayoutUI>(L"mainTabLt")->SelectItem(1);
+  auto* edit = pm.FindControl<CEditUI>(L"installDirEdit");
+  edit->SetText(L"/home/user/.local/share/Quorvane");
+  ASSERT_TRUE(host.Click(main, L"installDirEdit"));
+  host.PressKey(main, VK_END);
+  EXPECT_EQ(edit->GetScrollOffset(), 0) << "the default folder fits";
+  for (wchar_t c : std::wstring(L"/versions/2024-long-folder-name/安装目录/x")) PostMessage(main, WM_CHAR, c, 0);
+  host.Pump();
+  const Rect area = edit->GetPos().Deflate(edit->GetTextPadding());
+  const int textWidth = CaretOffsets(edit->GetText(), pm.GetFont(edit->GetFont())).back();
+  EXPECT_GT(edit->GetScrollOffset(), 0);
+  EXPECT_EQ(textWidth - edit->GetScrollOffset(), area.Width() - 1) << "the text ends one caret width inside the box";
+  const std::string png = std::string(QV_SCREENSHOT_DIR) + "/folder-box-past-its-edge.png";
+  EXPECT_TRUE(host.SavePng(main, Platform::AnsiToWide(png)));
+  std::printf("screenshot: %s\n", png.c_str());
 }
 
 TEST(SkinFrame, ThePackageAnswersEitherSeparatorAndAnyCase) {

@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "ui/framework/messages.h"
 #include "ui/framework/pango_text.h"
+#include "ui/framework/text_boundaries.h"
 
 namespace SkinUI {
 namespace {
@@ -136,6 +137,36 @@ Size MeasureText(std::wstring_view text, const FontInfo& font, uint32_t style, i
   pango_layout_get_pixel_size(layout, &w, &h);
   g_object_unref(layout);
   return {w, h};
+}
+
+std::vector<int> CaretOffsets(std::wstring_view text, const FontInfo& font) {
+  std::vector<int> offsets(text.size() + 1, 0);
+  if (text.empty()) return offsets;
+  // The byte in the UTF-8 text where each character starts, converted character by character so
+  // the counts are those of the whole text's conversion.
+  std::vector<std::pair<size_t, size_t>> starts;  // (unit, byte)
+  size_t bytes = 0;
+  for (size_t unit = 0; unit < text.size();) {
+    const size_t next = NextCharBoundary(text, unit);
+    starts.emplace_back(unit, bytes);
+    bytes += Platform::WideToUtf8(text.substr(unit, next - unit)).size();
+    unit = next;
+  }
+  PangoLayout* layout = pango_layout_new(MeasuringContext());
+  ConfigureTextLayout(layout, text, font, DT_SINGLELINE, 0);
+  const auto caretAt = [layout](size_t byte) {
+    PangoRectangle strong{};
+    pango_layout_get_cursor_pos(layout, static_cast<int>(byte), &strong, nullptr);
+    return PANGO_PIXELS(strong.x);
+  };
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1].first : text.size();
+    const int x = caretAt(starts[i].second);
+    for (size_t unit = starts[i].first; unit < end; ++unit) offsets[unit] = x;
+  }
+  offsets[text.size()] = caretAt(bytes);
+  g_object_unref(layout);
+  return offsets;
 }
 
 std::wstring ResolvedFamily(const FontInfo& font) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/framework/geometry.h"
 
@@ -27,6 +28,12 @@ void InitializeFonts();
 // The size `text` takes when drawn with `font` and the DT_* flags in `style`; with DT_WORDBREAK
 // lines wrap at `maxWidth` (ignored when 0 or less).
 Size MeasureText(std::wstring_view text, const FontInfo& font, uint32_t style, int maxWidth = 0);
+
+// Where a caret stands before each unit of `text` drawn on one line with `font`: entry i is the
+// distance in pixels from the text's left edge to the caret before unit i, the last entry (at
+// text.size()) the whole width. A unit inside a character (the second half of a surrogate pair)
+// gets the position of the character's start.
+std::vector<int> CaretOffsets(std::wstring_view text, const FontInfo& font);
 
 // Gives back the text caches of pango, cairo and fontconfig, for programs that end with a leak
 // check (tests, tools). Nothing of the framework may draw or measure text afterwards, and no

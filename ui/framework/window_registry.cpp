@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ui/framework/host.h"
+#include "ui/framework/keyboard_state.h"
 #include "ui/framework/window_base.h"
 
 namespace SkinUI {
@@ -101,6 +102,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TranslateMessage(const MSG& msg) {
+  // The keys held change as their messages are taken, whichever window they were meant for.
+  NoteKeyMessage(msg.message, msg.wParam);
   WindowBase* window = WindowFromHandle(msg.hwnd);
   if (!window) return false;
   if (IsInputMessage(msg.message) && !window->IsWindowEnabled()) return true;

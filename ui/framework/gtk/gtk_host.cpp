@@ -46,6 +46,15 @@ UINT VirtualKey(guint keyval) {
     case GDK_KEY_Home: return VK_HOME;
     case GDK_KEY_End: return VK_END;
     case GDK_KEY_F4: return VK_F4;
+    case GDK_KEY_Insert:
+    case GDK_KEY_KP_Insert: return VK_INSERT;
+    // Modifiers are keys of their own on Win32: their messages keep the held-key state.
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R: return VK_SHIFT;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R: return VK_CONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R: return VK_MENU;
     default: break;
   }
   const guint32 ch = gdk_keyval_to_unicode(keyval);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,9 +60,11 @@ class HeadlessHost : public Host {
   bool Click(WindowBase& window, std::wstring_view name);
   bool ClickAt(WindowBase& window, Point client);
   bool MoveMouse(WindowBase& window, Point client);
-  // A key press (WM_KEYDOWN, WM_CHAR for characters, WM_KEYUP) to the window with the focus.
-  void PressKey(WindowBase& window, UINT virtualKey);
-  // Focuses the edit `name` by clicking it and types `text` into it.
+  // A key press (WM_KEYDOWN, WM_KEYUP) to the window, with the keys of `held` (VK_SHIFT,
+  // VK_CONTROL) pressed before it and released after it.
+  void PressKey(WindowBase& window, UINT virtualKey, std::initializer_list<UINT> held = {});
+  // Focuses the edit `name` by clicking its centre (which places the caret there) and types
+  // `text` into it as WM_CHAR messages.
   bool TypeText(WindowBase& window, std::wstring_view name, std::wstring_view text);
   // Queues an action for the next time a modal loop finds nothing to do.
   void WhenIdle(std::function<void()> action);

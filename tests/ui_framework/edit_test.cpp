@@ -1,0 +1,232 @@
+// The edit box as a user drives it: it scrolls to keep the caret in view, a click places the
+// caret, Shift and the mouse select, the clipboard keys work on the selection; and the text
+// helpers never split a surrogate pair where wchar_t is 16 bits.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ui_framework/fixture_window.h"
+#include "ui/framework/edit.h"
+#include "ui/framework/font.h"
+#include "ui/framework/headless/headless_host.h"
+#include "ui/framework/text_boundaries.h"
+#include "ui/framework/window_registry.h"
+
+namespace SkinUI {
+namespace {
+
+using SkinUITest::FixtureWindow;
+
+constexpr int kPadding = 6;  // the fixture's text padding on either side
+
+class EditBox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w.Open());
+    edit = w.Find<CEditUI>(L"edit");
+    ASSERT_NE(edit, nullptr);
+    w.GetPaintManager().UpdateLayout();
+    area = edit->GetPos().Deflate({kPadding, 0, kPadding, 0});
+  }
+  void Type(std::wstring_view text) {
+    for (wchar_t c : text) PostMessage(w, WM_CHAR, static_cast<WPARAM>(c), 0);
+    host.Pump();
+  }
+  // Where the caret before unit `index` of the edit's text stands on the screen.
+  int CaretX(size_t index) const {
+    return area.left - edit->GetScrollOffset() + CaretOffsets(edit->GetText(), {L"微软雅黑", 14})[index];
+  }
+  // Dark pixels inside the text area: how much text the box shows there.
+  int InkIn(const Bitmap& shown) const {
+    int ink = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) ink += GreenOf(shown.At(x, y)) < 0x80;
+    return ink;
+  }
+
+  HeadlessHost host;
+  FixtureWindow w{L"edit.xml"};
+  CEditUI* edit = nullptr;
+  Rect area;
+};
+
+TEST_F(EditBox, TypingPastTheRightEdgeScrollsTheCaretIntoView) {
+  ASSERT_TRUE(host.Click(w, L"edit"));
+  // Heavy glyphs first, light ones last: the box shows the light end once it follows the caret.
+  Type(std::wstring(20, L'W') + std::wstring(40, L'.'));
+  const int width = CaretOffsets(edit->GetText(), {L"微软雅黑", 14}).back();
+  ASSERT_GT(width, 3 * area.Width()) << "the text must be far wider than the box";
+  EXPECT_GT(edit->GetScrollOffset(), 0);
+  const int caret = CaretX(edit->GetText().size());
+  EXPECT_GE(caret, area.left);
+  EXPECT_LT(caret, area.right) << "the caret after the last glyph is inside the box";
+  EXPECT_GE(caret, area.right - 2) << "and the box scrolled no further than needed";
+  const int atEnd = InkIn(host.Render(w));
+
+  host.PressKey(w, VK_HOME);
+  EXPECT_EQ(edit->GetScrollOffset(), 0) << "back to the start";
+  const int atStart = InkIn(host.Render(w));
+  EXPECT_GT(atStart, 2 * atEnd) << "the box showed the same part of the text at both ends";
+
+  host.PressKey(w, VK_END);
+  host.PressKey(w, VK_BACK);
+  host.PressKey(w, VK_BACK);
+  EXPECT_LT(CaretX(edit->GetText().size()), area.right) << "deleting keeps the caret in view";
+  EXPECT_GE(CaretX(edit->GetText().size()), area.right - 2) << "and no empty space opens at the right";
+}
+
+TEST_F(EditBox, AClickPlacesTheCaretWhereTheTextWasClicked) {
+  edit->SetText(L"abcdefgh");
+  ASSERT_TRUE(host.Click(w, L"edit"));
+  ASSERT_EQ(edit->GetCaret(), 8) << "a click right of the text puts the caret at its end";
+  struct Case { int x; int caret; const char* why; } cases[] = {
+      {CaretX(3) + 1, 3, "just right of the boundary before d"},
+      {CaretX(5) - 1, 5, "just left of the boundary before f"},
+      {area.left - 3, 0, "in the padding left of the text"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host.ClickAt(w, {c.x, (area.top + area.bottom) / 2}));
+    EXPECT_EQ(edit->GetCaret(), c.caret) << c.why;
+  }
+  ASSERT_TRUE(host.ClickAt(w, {CaretX(3) + 1, (area.top + area.bottom) / 2}));
+  Type(L"X");
+  EXPECT_EQ(edit->GetText(), L"abcXdefgh") << "typing goes in where the caret was put";
+
+  // In a scrolled box the click counts from the scrolled text.
+  edit->SetText(std::wstring(60, L'm'));
+  ASSERT_GT(edit->GetScrollOffset(), 0);
+  const int scrolledTo = static_cast<int>(edit->GetText().size()) - 2;
+  ASSERT_TRUE(host.ClickAt(w, {CaretX(scrolledTo) + 1, (area.top + area.bottom) / 2}));
+  EXPECT_EQ(edit->GetCaret(), scrolledTo);
+}
+
+TEST_F(EditBox, ShiftAndTheMouseSelect) {
+  edit->SetText(L"abcdefgh");
+  const int y = (area.top + area.bottom) / 2;
+  // Dragging from before c to before g.
+  PostMessage(w, WM_MOUSEMOVE, 0, MAKELPARAM(CaretX(2), y));
+  PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(CaretX(2), y));
+  PostMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(CaretX(6), y));
+  PostMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(CaretX(6), y));
+  host.Pump();
+  EXPECT_EQ(edit->GetSel(), std::make_pair(2, 6));
+  EXPECT_EQ(edit->GetCaret(), 6);
+  // A move without the button held selects nothing more.
+  host.MoveMouse(w, {CaretX(8), y});
+  EXPECT_EQ(edit->GetSel(), std::make_pair(2, 6));
+
+  // A click, then a Shift+click further left.
+  ASSERT_TRUE(host.ClickAt(w, {CaretX(5), y}));
+  PostMessage(w, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(CaretX(1), y));
+  PostMessage(w, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(CaretX(1), y));
+  host.Pump();
+  EXPECT_EQ(edit->GetSel(), std::make_pair(1, 5));
+
+  // A selection is drawn: white text on the highlight colour.
+  const Bitmap shown = host.Render(w);
+  const uint32_t inside = shown.At((CaretX(2) + CaretX(3)) / 2, area.top + 2);
+  EXPECT_EQ(inside, 0xFF3399FFu);
+}
+
+// One key or character of a sequence typed into an edit that holds "hello world".
+struct Stroke {
+  UINT key = 0;  // a virtual key, or 0 for a character
+  wchar_t ch = 0;
+  std::initializer_list<UINT> held = {};
+};
+Stroke Key(UINT key, std::initializer_list<UINT> held = {}) { return {key, 0, held}; }
+Stroke Char(wchar_t ch) { return {0, ch, {}}; }
+
+TEST_F(EditBox, KeysEditTheSelectionAndTheClipboardAsAnyEditBoxDoes) {
+  constexpr wchar_t kCtrlA = 0x01, kCtrlC = 0x03, kCtrlV = 0x16, kCtrlX = 0x18;
+  struct Case {
+    const char* why;
+    std::vector<Stroke> strokes;
+    std::wstring text;
+    std::pair<int, int> selection;
+    std::wstring clipboard = L"clip";
+    bool readOnly = false, password = false;
+  } cases[] = {
+      {"Shift+Home selects to the start and typing replaces it",
+       {Key(VK_HOME, {VK_SHIFT}), Char(L'X')}, L"X", {1, 1}},
+      {"Shift+Left twice, then Backspace removes the selection",
+       {Key(VK_LEFT, {VK_SHIFT}), Key(VK_LEFT, {VK_SHIFT}), Key(VK_BACK)}, L"hello wor", {9, 9}},
+      {"Left collapses a selection to its start", {Char(kCtrlA), Key(VK_LEFT)}, L"hello world", {0, 0}},
+      {"Right collapses a selection to its end",
+       {Key(VK_HOME), Key(VK_RIGHT, {VK_SHIFT}), Key(VK_RIGHT)}, L"hello world", {1, 1}},
+      {"Ctrl+C copies the selection, Ctrl+V pastes it at the caret",
+       {Key(VK_HOME), Key(VK_RIGHT, {VK_SHIFT}), Key(VK_RIGHT, {VK_SHIFT}), Char(kCtrlC), Key(VK_END), Char(kCtrlV)},
+       L"hello worldhe", {13, 13}, L"he"},
+      {"Ctrl+X cuts the selection",
+       {Key(VK_HOME), Key(VK_END, {VK_SHIFT}), Key(VK_LEFT, {VK_SHIFT}), Key(VK_LEFT, {VK_SHIFT}),
+        Key(VK_LEFT, {VK_SHIFT}), Key(VK_LEFT, {VK_SHIFT}), Key(VK_LEFT, {VK_SHIFT}), Char(kCtrlX)},
+       L"world", {0, 0}, L"hello "},
+      {"Ctrl+V replaces the selection", {Char(kCtrlA), Char(kCtrlV)}, L"clip", {4, 4}},
+      {"Shift+Delete cuts, Shift+Insert pastes",
+       {Key(VK_LEFT, {VK_SHIFT}), Key(VK_DELETE, {VK_SHIFT}), Key(VK_HOME), Key(VK_INSERT, {VK_SHIFT})},
+       L"dhello worl", {1, 1}, L"d"},
+      {"Ctrl+Insert copies", {Key(VK_HOME, {VK_SHIFT}), Key(VK_INSERT, {VK_CONTROL})}, L"hello world", {0, 11},
+       L"hello world"},
+      {"Delete removes the selection, then the character after the caret",
+       {Key(VK_HOME), Key(VK_RIGHT, {VK_SHIFT}), Key(VK_DELETE), Key(VK_DELETE)}, L"llo world", {0, 0}},
+      {"Ctrl+C without a selection leaves the clipboard alone", {Char(kCtrlC)}, L"hello world", {11, 11}},
+      {"a read-only box selects and copies but keeps its text",
+       {Char(kCtrlA), Char(kCtrlX), Char(L'x'), Char(kCtrlV), Key(VK_BACK), Key(VK_DELETE, {VK_SHIFT}), Char(kCtrlC)},
+       L"hello world", {0, 11}, L"hello world", true},
+      {"a password is neither copied nor cut", {Char(kCtrlA), Char(kCtrlC), Char(kCtrlX)}, L"hello world", {0, 11},
+       L"clip", false, true},
+  };
+  for (const Case& c : cases) {
+    edit->SetReadOnly(c.readOnly);
+    edit->SetPasswordMode(c.password);
+    edit->SetText(L"hello world");
+    edit->SetFocus();
+    host.SetClipboardText(L"clip");
+    for (const Stroke& s : c.strokes) {
+      if (s.key) host.PressKey(w, s.key, s.held);
+      else Type(std::wstring(1, s.ch));
+    }
+    EXPECT_EQ(edit->GetText(), c.text) << c.why;
+    EXPECT_EQ(edit->GetSel(), c.selection) << c.why;
+    EXPECT_EQ(host.GetClipboardText(), c.clipboard) << c.why;
+  }
+}
+
+// With a 16-bit wchar_t (Windows) U+1F600 is the pair D83D DE00; the helpers must treat it as one
+// character wherever they step, cut or count. char16_t has the same width everywhere.
+TEST(TextBoundaries, SurrogatePairsAreNeverSplit) {
+  const std::u16string_view text = u"a\U0001F600b\U0001F600";  // a, pair, b, pair: 6 units
+  ASSERT_EQ(text.size(), 6u);
+  struct Case { size_t pos; bool boundary; size_t next, prev, cut; } cases[] = {
+      {0, true, 1, 0, 0}, {1, true, 3, 0, 1}, {2, false, 3, 1, 1}, {3, true, 4, 1, 3},
+      {4, true, 6, 3, 4}, {5, false, 6, 4, 4}, {6, true, 6, 4, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsCharBoundary(text, c.pos), c.boundary) << c.pos;
+    EXPECT_EQ(NextCharBoundary(text, c.pos), c.next) << c.pos;
+    EXPECT_EQ(PrevCharBoundary(text, c.pos), c.prev) << c.pos;
+    EXPECT_EQ(CutAtCharBoundary(text, c.pos), c.cut) << c.pos;
+  }
+  EXPECT_EQ(CountChars(text), 4u);
+  // Half a pair on its own is a character of its own, not half of one.
+  const std::u16string_view broken = u"x\xD83Dy";
+  EXPECT_EQ(NextCharBoundary(broken, 1), 2u);
+  EXPECT_EQ(CountChars(broken), 3u);
+  // With a 32-bit unit every unit is a character, surrogate values or not.
+  const std::u32string_view wide = U"a\U0001F600b";
+  EXPECT_EQ(NextCharBoundary(wide, 1), 2u);
+  EXPECT_EQ(CountChars(wide), 3u);
+}
+
+TEST(TextBoundaries, CaretOffsetsGrowWithTheText) {
+  const std::vector<int> offsets = CaretOffsets(L"a中b😀", {L"微软雅黑", 14});
+  ASSERT_EQ(offsets.size(), 5u);
+  EXPECT_EQ(offsets[0], 0);
+  for (size_t i = 1; i < offsets.size(); ++i) EXPECT_GT(offsets[i], offsets[i - 1]) << i;
+  EXPECT_EQ(offsets.back(), MeasureText(L"a中b😀", {L"微软雅黑", 14}, DT_SINGLELINE).cx);
+}
+
+}  // namespace
+}  // namespace SkinUI
