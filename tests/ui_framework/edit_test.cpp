@@ -12,6 +12,7 @@
 #include "ui/framework/font.h"
 #include "ui/framework/headless/headless_host.h"
 #include "ui/framework/text_boundaries.h"
+#include "ui/framework/text_input.h"
 #include "ui/framework/window_registry.h"
 
 namespace SkinUI {
@@ -191,6 +192,54 @@ TEST_F(EditBox, KeysEditTheSelectionAndTheClipboardAsAnyEditBoxDoes) {
     EXPECT_EQ(edit->GetText(), c.text) << c.why;
     EXPECT_EQ(edit->GetSel(), c.selection) << c.why;
     EXPECT_EQ(host.GetClipboardText(), c.clipboard) << c.why;
+  }
+}
+
+// What an input method sees and does: it is told where the caret stands while the box has the
+// focus, its preedit shows at the caret without entering the text, and what it confirms is typed.
+TEST_F(EditBox, AnInputMethodComposesAtTheCaret) {
+  edit->SetText(L"ab");
+  const int y = (area.top + area.bottom) / 2;
+  ASSERT_TRUE(host.ClickAt(w, {CaretX(1), y}));
+  ASSERT_EQ(edit->GetCaret(), 1);
+  std::optional<Rect> caret = host.TextInputCaret(w);
+  ASSERT_TRUE(caret) << "a focused box takes composed text";
+  EXPECT_EQ(caret->left, CaretX(1));
+  EXPECT_GT(caret->Height(), 10);
+  const int plainInk = InkIn(host.Render(w));
+
+  PostImePreedit(w, L"u4e2d", 5);
+  host.Pump();
+  EXPECT_EQ(edit->GetText(), L"ab") << "the preedit is not part of the text";
+  EXPECT_EQ(edit->GetPreedit(), L"u4e2d");
+  caret = host.TextInputCaret(w);
+  ASSERT_TRUE(caret);
+  const int composedEnd = area.left + CaretOffsets(L"au4e2db", {L"微软雅黑", 14})[6];
+  EXPECT_EQ(caret->left, composedEnd) << "the method's caret follows its cursor in the preedit";
+  EXPECT_GT(InkIn(host.Render(w)), plainInk) << "the preedit is drawn";
+
+  PostImePreedit(w, L"", 0);
+  PostCommittedText(w, L"中");
+  host.Pump();
+  EXPECT_EQ(edit->GetText(), L"a中b");
+  EXPECT_EQ(edit->GetCaret(), 2);
+  EXPECT_EQ(edit->GetPreedit(), L"");
+  EXPECT_EQ(host.TextInputCaret(w)->left, CaretX(2));
+
+  ASSERT_TRUE(host.Click(w, L"other"));
+  EXPECT_FALSE(host.TextInputCaret(w)) << "the focus left the box";
+  PostImePreedit(w, L"zhong", 5);
+  host.Pump();
+  EXPECT_EQ(edit->GetPreedit(), L"") << "a box without the focus shows no composition";
+
+  // Boxes that do not take typed text keep the method away.
+  struct Case { bool readOnly, password, takes; } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    edit->SetReadOnly(c.readOnly);
+    edit->SetPasswordMode(c.password);
+    ASSERT_TRUE(host.Click(w, L"edit"));
+    EXPECT_EQ(host.TextInputCaret(w).has_value(), c.takes) << c.readOnly << c.password;
+    ASSERT_TRUE(host.Click(w, L"other"));
   }
 }
 

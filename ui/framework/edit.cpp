@@ -8,6 +8,7 @@
 #include "ui/framework/keyboard_state.h"
 #include "ui/framework/paint_manager.h"
 #include "ui/framework/text_boundaries.h"
+#include "ui/framework/text_input.h"
 
 namespace SkinUI {
 namespace {
@@ -61,12 +62,16 @@ void CEditUI::SetMaxChar(int max) {
 
 void CEditUI::SetReadOnly(bool readOnly) {
   m_bReadOnly = readOnly;
+  if (readOnly) m_sPreedit.clear();
+  UpdateTextInput();
   Invalidate();
 }
 
 void CEditUI::SetPasswordMode(bool password) {
   m_bPasswordMode = password;
+  if (password) m_sPreedit.clear();
   ScrollToCaret();
+  UpdateTextInput();
   Invalidate();
 }
 
@@ -198,13 +203,26 @@ void CEditUI::DoEvent(TEventUI& event) {
       // Focus from the keyboard or the program puts the caret at the end; a click then moves it.
       m_iCaret = m_iSelAnchor = static_cast<int>(m_sText.size());
       m_uState |= UISTATE_FOCUSED;
+      CLabelUI::DoEvent(event);
       ScrollToCaret();
-      break;
+      UpdateTextInput();
+      return;
     case EventType::KillFocus:
       m_uState &= ~UISTATE_FOCUSED;
       m_bSelecting = false;
       m_chHighSurrogate = 0;
-      break;
+      m_sPreedit.clear();
+      CLabelUI::DoEvent(event);
+      UpdateTextInput();
+      return;
+    case EventType::ImePreedit:
+      if (const auto* preedit = reinterpret_cast<const ImePreedit*>(event.lParam); preedit && TakesComposedText()) {
+        m_sPreedit = OneLine(preedit->text);
+        m_iPreeditCursor = std::clamp(preedit->cursor, 0, static_cast<int>(m_sPreedit.size()));
+        ScrollToCaret();
+        Invalidate();
+      }
+      return;
     case EventType::MouseEnter:
       m_uState |= UISTATE_HOT;
       Invalidate();
@@ -277,6 +295,7 @@ CEditUI::Shown CEditUI::MeasureShown() const {
   const FontInfo& font = m_pManager->GetFont(m_iFont);
   if (!m_bPasswordMode) {
     shown.text = m_sText;
+    shown.text.insert(static_cast<size_t>(m_iCaret), m_sPreedit);
     shown.offsets = CaretOffsets(shown.text, font);
     return shown;
   }
@@ -291,6 +310,14 @@ CEditUI::Shown CEditUI::MeasureShown() const {
   }
   shown.offsets[m_sText.size()] = masked[ch];
   return shown;
+}
+
+size_t CEditUI::ShownIndex(int pos) const {
+  return static_cast<size_t>(pos) + (pos > m_iCaret ? m_sPreedit.size() : 0);
+}
+
+size_t CEditUI::ShownCaret() const {
+  return static_cast<size_t>(m_iCaret) + (m_sPreedit.empty() ? 0 : static_cast<size_t>(m_iPreeditCursor));
 }
 
 Rect CEditUI::TextArea() const { return m_rcItem.Deflate(m_rcTextPadding); }
@@ -312,7 +339,7 @@ void CEditUI::ScrollToCaret() {
   if (area.IsEmpty() || !m_pManager) return;
   const Shown shown = MeasureShown();
   const int width = shown.offsets.back();
-  const int caret = shown.offsets[static_cast<size_t>(std::clamp(m_iCaret, 0, static_cast<int>(m_sText.size())))];
+  const int caret = shown.offsets[ShownCaret()];
   // The caret is one pixel wide and stands after the last glyph, so the text needs one more pixel.
   const int visible = area.Width() - 1;
   int scroll = m_iScrollX;
@@ -327,6 +354,31 @@ void CEditUI::ScrollToCaret() {
     m_iScrollX = scroll;
     Invalidate();
   }
+  UpdateTextInput();
+}
+
+Rect CEditUI::CaretRect(const Shown& shown) const {
+  const Rect area = TextArea();
+  // A one-pixel line as high as a line of text, kept inside the area.
+  const int lineHeight = m_pManager ? m_pManager->MeasureText(L"|", m_iFont, DT_SINGLELINE).cy : area.Height();
+  const int top = area.top + std::max(0, (area.Height() - lineHeight) / 2);
+  const int x = std::clamp(TextOrigin(shown) + shown.offsets[ShownCaret()], area.left, std::max(area.left, area.right - 1));
+  return {x, top, x + 1, std::min(area.bottom, top + lineHeight)};
+}
+
+bool CEditUI::TakesComposedText() const {
+  return IsFocused() && IsEnabled() && IsVisible() && !m_bReadOnly && !m_bPasswordMode;
+}
+
+void CEditUI::UpdateTextInput() {
+  Host* host = CurrentHost();
+  const HWND hwnd = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
+  if (!host || !hwnd) return;
+  // Losing the focus, the box is no longer the focused control (the manager clears it first); a
+  // box that has nothing to do with the focus leaves the host alone.
+  const CControlUI* focus = m_pManager->GetFocus();
+  if (focus == this && TakesComposedText() && !TextArea().IsEmpty()) host->SetTextInput(hwnd, CaretRect(MeasureShown()));
+  else if (focus == this || (focus == nullptr && !IsFocused())) host->SetTextInput(hwnd, std::nullopt);
 }
 
 int CEditUI::CaretFromPoint(int x) const {
@@ -335,7 +387,8 @@ int CEditUI::CaretFromPoint(int x) const {
   int best = 0;
   for (size_t unit = 0; unit < m_sText.size();) {
     unit = NextCharBoundary(m_sText, unit);
-    if (std::abs(shown.offsets[unit] - relative) < std::abs(shown.offsets[static_cast<size_t>(best)] - relative))
+    if (std::abs(shown.offsets[ShownIndex(static_cast<int>(unit))] - relative) <
+        std::abs(shown.offsets[ShownIndex(best)] - relative))
       best = static_cast<int>(unit);
   }
   return best;
@@ -357,21 +410,23 @@ void CEditUI::PaintText(Canvas& canvas) {
   canvas.ClipRect(area);
   if (!shown.text.empty()) canvas.DrawText(shown.text, line, font, color, style);
   if (!IsFocused()) return;
-  if (HasSelection()) {
+  const Rect caret = CaretRect(shown);
+  if (!m_sPreedit.empty()) {
+    // The composition is underlined where it stands, as input methods show it.
+    const size_t start = static_cast<size_t>(m_iCaret);
+    canvas.FillRect({origin + shown.offsets[start], caret.bottom - 1, origin + shown.offsets[start + m_sPreedit.size()],
+                     caret.bottom},
+                    color);
+  } else if (HasSelection()) {
     const auto [start, end] = GetSel();
-    const Rect selection{origin + shown.offsets[static_cast<size_t>(start)], area.top,
-                         origin + shown.offsets[static_cast<size_t>(end)], area.bottom};
+    const Rect selection{origin + shown.offsets[ShownIndex(start)], area.top, origin + shown.offsets[ShownIndex(end)],
+                         area.bottom};
     CanvasState state(canvas);
     canvas.ClipRect(selection);
     canvas.FillRect(selection, kSelectionBack);
     canvas.DrawText(shown.text, line, font, kSelectionText, style);
   }
-  if (m_bReadOnly) return;
-  // The caret: a one-pixel line as high as a line of text, kept inside the area.
-  const int lineHeight = m_pManager->MeasureText(L"|", m_iFont, DT_SINGLELINE).cy;
-  const int top = area.top + std::max(0, (area.Height() - lineHeight) / 2);
-  const int x = std::clamp(origin + shown.offsets[static_cast<size_t>(m_iCaret)], area.left, area.right - 1);
-  canvas.FillRect({x, top, x + 1, std::min(area.bottom, top + lineHeight)}, color);
+  if (!m_bReadOnly) canvas.FillRect(caret, color);
 }
 
 }  // namespace SkinUI

@@ -25,6 +25,7 @@ enum class EventType {
   SetFocus,
   KillFocus,
   Timer,
+  ImePreedit,  // lParam: the ImePreedit record (text_input.h)
 };
 
 struct TEventUI {

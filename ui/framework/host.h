@@ -70,6 +70,11 @@ class Host {
   // Ends a WaitForEvents early; any thread.
   virtual void Wake() = 0;
 
+  // Text input: while the window's focused control takes typed text, `caret` is where its caret
+  // stands (client pixels) and the system's input method composes there; nothing when no control
+  // of the window takes text (the method then stays out of the way, as for a password box).
+  virtual void SetTextInput(HWND hwnd, std::optional<Rect> caret) {}
+
   // The folder picker; nothing when the user cancels.
   virtual std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title) = 0;
   virtual std::wstring GetClipboardText() = 0;

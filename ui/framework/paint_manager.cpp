@@ -7,6 +7,7 @@
 #include "ui/framework/host.h"
 #include "ui/framework/message_queue.h"
 #include "ui/framework/resources.h"
+#include "ui/framework/text_input.h"
 #include "ui/framework/window_registry.h"
 
 namespace SkinUI {
@@ -266,6 +267,16 @@ bool PaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESU
     case WM_KEYUP:
     case WM_CHAR:
       return HandleKey(uMsg, wParam, lParam);
+    case WM_SKINUI_IME_PREEDIT:
+      if (m_pFocus && m_pFocus->IsKeyboardEnabled() && lParam) {
+        TEventUI event;
+        event.Type = EventType::ImePreedit;
+        event.pSender = m_pFocus;
+        event.lParam = lParam;
+        event.dwTimestamp = Now();
+        m_pFocus->Event(event);
+      }
+      return true;
     case WM_KILLFOCUS:
       m_pEventClick = nullptr;
       return true;

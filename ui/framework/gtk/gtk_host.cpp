@@ -7,6 +7,7 @@
 #include "ui/framework/cairo_canvas.h"
 #include "ui/framework/font.h"
 #include "ui/framework/message_queue.h"
+#include "ui/framework/text_input.h"
 #include "ui/framework/window_base.h"
 #include "ui/framework/window_registry.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kHandleKey[] = "skinui-hwnd";
 
-HWND HandleOf(GtkWidget* widget) { return static_cast<HWND>(g_object_get_data(G_OBJECT(widget), kHandleKey)); }
+HWND HandleOf(gpointer object) { return static_cast<HWND>(g_object_get_data(G_OBJECT(object), kHandleKey)); }
 
 LPARAM ClientPoint(double x, double y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
@@ -110,11 +111,13 @@ struct GtkHostCallbacks {
     return TRUE;
   }
 
-  static gboolean Key(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  static gboolean Key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     const HWND hwnd = HandleOf(widget);
     const bool down = event->type == GDK_KEY_PRESS;
     const bool alt = (event->state & GDK_MOD1_MASK) != 0;
     const UINT vk = VirtualKey(event->keyval);
+    const bool modifier = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+    if (static_cast<GtkHost*>(data)->FilterKeyThroughInputMethod(hwnd, event) && !modifier) return TRUE;
     if (vk) PostMessage(hwnd, alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, 0);
     if (!down || alt) return TRUE;
     guint32 ch = gdk_keyval_to_unicode(event->keyval);
@@ -130,9 +133,31 @@ struct GtkHostCallbacks {
     return TRUE;
   }
 
-  static gboolean FocusOut(GtkWidget* widget, GdkEventFocus*, gpointer) {
+  static gboolean FocusOut(GtkWidget* widget, GdkEventFocus*, gpointer data) {
+    static_cast<GtkHost*>(data)->SetInputMethodFocus(HandleOf(widget), false);
     PostMessage(HandleOf(widget), WM_KILLFOCUS, 0, 0);
     return FALSE;
+  }
+
+  static gboolean FocusIn(GtkWidget* widget, GdkEventFocus*, gpointer data) {
+    static_cast<GtkHost*>(data)->SetInputMethodFocus(HandleOf(widget), true);
+    return FALSE;
+  }
+
+  static void ImCommit(GtkIMContext* im, const gchar* text, gpointer) {
+    if (text) PostCommittedText(HandleOf(im), Platform::Utf8ToWide(text));
+  }
+
+  static void ImPreeditChanged(GtkIMContext* im, gpointer) {
+    gchar* text = nullptr;
+    gint cursor = 0;
+    gtk_im_context_get_preedit_string(im, &text, nullptr, &cursor);
+    const std::string utf8 = text ? text : "";
+    // The method counts its cursor in characters, the framework in units.
+    const size_t cursorBytes = text ? static_cast<size_t>(g_utf8_offset_to_pointer(text, cursor) - text) : 0;
+    g_free(text);
+    PostImePreedit(HandleOf(im), Platform::Utf8ToWide(utf8),
+                   static_cast<int>(Platform::Utf8ToWide(utf8.substr(0, std::min(cursorBytes, utf8.size()))).size()));
   }
 
   static gboolean Configure(GtkWidget* widget, GdkEventConfigure* event, gpointer) {
@@ -200,7 +225,10 @@ GtkHost::GtkHost() : previous_(CurrentHost()) {
 
 GtkHost::~GtkHost() {
   if (available_) g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
-  for (auto& [hwnd, native] : windows_) gtk_widget_destroy(native.widget);
+  for (auto& [hwnd, native] : windows_) {
+    ReleaseInputMethod(native, this);
+    gtk_widget_destroy(native.widget);
+  }
   windows_.clear();
   MessageQueue::ForCurrentThread().Clear();
   SetCurrentHost(previous_);
@@ -238,6 +266,7 @@ bool GtkHost::CreateNativeWindow(HWND hwnd, HWND owner, const std::wstring& titl
   g_signal_connect(widget, "window-state-event", G_CALLBACK(GtkHostCallbacks::State), this);
   g_signal_connect(widget, "map-event", G_CALLBACK(GtkHostCallbacks::OwnerRaised), this);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(GtkHostCallbacks::OwnerRaised), this);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(GtkHostCallbacks::FocusIn), this);
   Native native;
   native.widget = widget;
   windows_[hwnd] = std::move(native);
@@ -309,9 +338,63 @@ void GtkHost::DestroyNativeWindow(HWND hwnd) {
   const auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
   GtkWidget* widget = it->second.widget;
+  ReleaseInputMethod(it->second, this);
   windows_.erase(it);
   g_signal_handlers_disconnect_by_data(widget, this);
   gtk_widget_destroy(widget);
+}
+
+void GtkHost::ReleaseInputMethod(Native& native, GtkHost* host) {
+  if (!native.im) return;
+  g_signal_handlers_disconnect_by_data(native.im, host);
+  gtk_im_context_set_client_window(native.im, nullptr);
+  g_object_unref(native.im);
+  native.im = nullptr;
+}
+
+void GtkHost::SetTextInput(HWND hwnd, std::optional<Rect> caret) {
+  const auto it = windows_.find(hwnd);
+  if (it == windows_.end() || it->second.layered) return;
+  Native& native = it->second;
+  if (!caret) {
+    if (native.textInput) {
+      native.textInput = false;
+      native.caret.reset();
+      gtk_im_context_reset(native.im);
+      gtk_im_context_focus_out(native.im);
+    }
+    return;
+  }
+  if (!native.im) {
+    gtk_widget_realize(native.widget);
+    native.im = gtk_im_multicontext_new();
+    g_object_set_data(G_OBJECT(native.im), kHandleKey, hwnd);
+    gtk_im_context_set_client_window(native.im, gtk_widget_get_window(native.widget));
+    g_signal_connect(native.im, "commit", G_CALLBACK(GtkHostCallbacks::ImCommit), this);
+    g_signal_connect(native.im, "preedit-changed", G_CALLBACK(GtkHostCallbacks::ImPreeditChanged), this);
+  }
+  if (!native.textInput) {
+    native.textInput = true;
+    if (gtk_window_has_toplevel_focus(GTK_WINDOW(native.widget))) gtk_im_context_focus_in(native.im);
+  }
+  if (native.caret != caret) {
+    native.caret = caret;
+    GdkRectangle at{caret->left, caret->top, caret->Width(), caret->Height()};
+    gtk_im_context_set_cursor_location(native.im, &at);
+  }
+}
+
+bool GtkHost::FilterKeyThroughInputMethod(HWND hwnd, GdkEventKey* event) {
+  const auto it = windows_.find(hwnd);
+  if (it == windows_.end() || !it->second.textInput || !it->second.im) return false;
+  return gtk_im_context_filter_keypress(it->second.im, event);
+}
+
+void GtkHost::SetInputMethodFocus(HWND hwnd, bool focused) {
+  const auto it = windows_.find(hwnd);
+  if (it == windows_.end() || !it->second.textInput || !it->second.im) return;
+  if (focused) gtk_im_context_focus_in(it->second.im);
+  else gtk_im_context_focus_out(it->second.im);
 }
 
 void GtkHost::ShowNativeWindow(HWND hwnd, bool show, bool activate) {

@@ -15,8 +15,11 @@
 // later maps or unmaps it. It is restacked just below its owner whenever either is shown or the
 // owner is raised or focused.
 //
-// FIXME: text is typed through key events; an input-method context for composed (CJK) input
-// is not attached yet.
+// Text input: a window whose focused control takes text gets an input-method context (GTK's
+// multi-context, so the user's own method, or GTK's simple one with its Ctrl+Shift+U code entry),
+// focused with the window and told where the caret stands. The method sees every key first; the
+// keys it takes for composing go no further (modifier keys are still reported, so the held-key
+// state stays right), its preedit and the text it confirms are posted to the window.
 
 #include <functional>
 #include <map>
@@ -26,6 +29,8 @@
 #include "ui/framework/host.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkIMContext GtkIMContext;
+typedef struct _GdkEventKey GdkEventKey;
 
 namespace SkinUI {
 
@@ -64,6 +69,7 @@ class GtkHost : public Host {
   void UpdateLayeredWindow(HWND hwnd, const Rect& screen, const Bitmap& picture) override;
   void WaitForEvents(MessageQueue& queue, std::optional<uint32_t> timeoutMs) override;
   void Wake() override;
+  void SetTextInput(HWND hwnd, std::optional<Rect> caret) override;
   std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title) override;
   std::wstring GetClipboardText() override;
   void SetClipboardText(const std::wstring& text) override;
@@ -85,12 +91,21 @@ class GtkHost : public Host {
     HWND owner = nullptr;
     bool wanted = false;
     Bitmap picture;
+    // Text input: the window's input-method context (made when first wanted), whether a control
+    // takes text now, and the caret last given to the method.
+    GtkIMContext* im = nullptr;
+    bool textInput = false;
+    std::optional<Rect> caret;
   };
   GtkWidget* WidgetOf(HWND hwnd) const;
   // Maps or unmaps a layered window as its wish, picture and the screen's blending allow.
   void ApplyLayeredVisibility(Native& native);
   void StackBelowOwner(const Native& native);
   void RestackLayeredWindowsOf(HWND owner);
+  // True when the window's input method took the key for composing.
+  bool FilterKeyThroughInputMethod(HWND hwnd, GdkEventKey* event);
+  void SetInputMethodFocus(HWND hwnd, bool focused);
+  static void ReleaseInputMethod(Native& native, GtkHost* host);
 
   Host* previous_;
   bool available_ = false;

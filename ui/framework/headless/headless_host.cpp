@@ -261,6 +261,15 @@ void HeadlessHost::Wake() {
   // Waiting happens on the queue's own condition, which posting signals.
 }
 
+void HeadlessHost::SetTextInput(HWND hwnd, std::optional<Rect> caret) {
+  if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.textInput = caret;
+}
+
+std::optional<Rect> HeadlessHost::TextInputCaret(HWND hwnd) const {
+  const auto it = windows_.find(hwnd);
+  return it == windows_.end() ? std::nullopt : it->second.textInput;
+}
+
 std::optional<std::wstring> HeadlessHost::BrowseForFolder(HWND, const std::wstring& title) {
   lastPickerTitle_ = title;
   return folderToPick_;

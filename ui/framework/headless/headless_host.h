@@ -99,6 +99,9 @@ class HeadlessHost : public Host {
   const Bitmap* LayeredPicture(HWND hwnd) const;
   int LayeredUpdateCount(HWND hwnd) const;
   const std::wstring& FolderPickerTitle() const { return lastPickerTitle_; }
+  // Where the window last said an input method may compose (its caret, client pixels); nothing
+  // while no control of it takes text. Composition itself is played with PostImePreedit.
+  std::optional<Rect> TextInputCaret(HWND hwnd) const;
 
   ManualClock& TestClock() { return clock_; }
 
@@ -119,6 +122,7 @@ class HeadlessHost : public Host {
   void UpdateLayeredWindow(HWND hwnd, const Rect& screen, const Bitmap& picture) override;
   void WaitForEvents(MessageQueue& queue, std::optional<uint32_t> timeoutMs) override;
   void Wake() override;
+  void SetTextInput(HWND hwnd, std::optional<Rect> caret) override;
   std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title) override;
   std::wstring GetClipboardText() override { return clipboard_; }
   void SetClipboardText(const std::wstring& text) override { clipboard_ = text; }
@@ -134,6 +138,7 @@ class HeadlessHost : public Host {
     bool layered = false;
     Bitmap picture;
     int pictureUpdates = 0;
+    std::optional<Rect> textInput;
   };
   void Post(WindowBase& window, UINT message, WPARAM wParam, LPARAM lParam);
 
