@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
 
 namespace TestSupport {
@@ -30,6 +31,31 @@ XServer::XServer(const std::string& screen)
 
 std::string XServer::Run(const std::string& command) const {
   return CommandOutput("DISPLAY=" + display_ + " " + command);
+}
+
+std::vector<XWindow> RootChildren() {
+  std::vector<XWindow> windows;
+  const std::string listing = CommandOutput("xwininfo -root -children");
+  size_t start = 0;
+  while (start < listing.size()) {
+    const size_t end = std::min(listing.find('\n', start), listing.size());
+    const std::string line = listing.substr(start, end - start);
+    start = end + 1;
+    // "     0x1200003 (has no name): ()  612x412+35+35  +35+35"
+    char id[32];
+    XWindow w;
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos || std::sscanf(line.c_str(), " %31s", id) != 1 ||
+        std::sscanf(line.c_str() + paren + 1, " %dx%d+%d+%d", &w.width, &w.height, &w.x, &w.y) != 4)
+      continue;
+    w.id = id;
+    windows.push_back(w);
+  }
+  return windows;
+}
+
+bool IsViewable(const std::string& id) {
+  return CommandOutput("xwininfo -id " + id).find("IsViewable") != std::string::npos;
 }
 
 Rgb PixelOf(const std::string& png, int x, int y) {

@@ -3,6 +3,7 @@
 // small shell commands the GUI tests drive and read it with (xdotool, xwininfo, ImageMagick).
 
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 
@@ -29,6 +30,17 @@ class XServer {
   ChildProcess xvfb_;  // stopped and reaped with the object
   std::string display_;
 };
+
+// A top-level window as `xwininfo -root -children` lists it: its id ("0x1200003") and frame.
+struct XWindow {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The children of the root window on $DISPLAY, the topmost first.
+std::vector<XWindow> RootChildren();
+// Whether the window is mapped and all its ancestors are (xwininfo's "IsViewable").
+bool IsViewable(const std::string& id);
 
 struct Rgb {
   int r = -1, g = -1, b = -1;

@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 using TestSupport::CommandOutput;
 
+constexpr UINT kTopShowTimer = 10;
+
 class Frame : public CSkinFrame {
  public:
   explicit Frame(std::wstring_view layout) : CSkinFrame(MakeFrameDescriptor(layout)) {}
@@ -48,6 +50,20 @@ class Frame : public CSkinFrame {
   std::function<void(TNotifyUI&)> onNotify;
   std::function<bool(UINT)> onMessage;
 };
+
+// The X window showing exactly `rect`, and how deep it stands below the topmost window.
+struct Stacked {
+  std::string id;
+  size_t depth = 0;
+};
+std::optional<Stacked> OnScreen(const Rect& rect) {
+  const std::vector<TestSupport::XWindow> windows = TestSupport::RootChildren();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const TestSupport::XWindow& w = windows[i];
+    if (Rect{w.x, w.y, w.x + w.width, w.y + w.height} == rect && TestSupport::IsViewable(w.id)) return Stacked{w.id, i};
+  }
+  return std::nullopt;
+}
 
 class GtkDesktop : public ::testing::Test {
  protected:
@@ -91,6 +107,37 @@ class GtkDesktop : public ::testing::Test {
   static inline std::unique_ptr<TestSupport::XServer> server_;
   std::unique_ptr<GtkHost> host_;
 };
+
+// The finished page brings the main window to the front (timer 10) while a package message box
+// runs its modal loop over it: the box must stay on top and keep the keyboard, or the installer
+// looks frozen behind a disabled window.
+TEST_F(GtkDesktop, AnOwnedBoxStaysAboveItsOwnerBroughtToTheFront) {
+  Frame main(L"MainWnd.xml");
+  OpenMain(main, 60, 60);
+  Frame box(L"MessageBox1Wnd.xml");
+  ASSERT_TRUE(box.Create(main, L"消息框", WS_OVERLAPPEDWINDOW, 0));
+  box.CenterWindow();
+  std::optional<Stacked> boxOnScreen, mainOnScreen;
+  std::string focused;
+  PaintManager& pm = main.GetPaintManager();
+  main.onNotify = [&](TNotifyUI& msg) {
+    if (msg.sType != kNotifyTimer || msg.wParam != kTopShowTimer) return;
+    if (!host_->HasDrawn(box) || !host_->NativeFrame(box)) return;  // the box is not up yet: next tick
+    pm.KillTimer(pm.GetRoot(), kTopShowTimer);
+    main.BringToFront();
+    gdk_display_sync(gdk_display_get_default());  // the X server has done what was asked
+    boxOnScreen = OnScreen(box.GetWindowRect());
+    mainOnScreen = OnScreen(main.GetWindowRect());
+    focused = CommandOutput("xdotool getwindowfocus");
+    box.Close();
+  };
+  pm.SetTimer(pm.GetRoot(), kTopShowTimer, 100);
+  box.ShowModal();
+  ASSERT_TRUE(boxOnScreen && mainOnScreen) << "the windows were not found on the screen";
+  EXPECT_LT(boxOnScreen->depth, mainOnScreen->depth) << "the box went behind the window that waits for it";
+  EXPECT_EQ(std::strtoul(focused.c_str(), nullptr, 10), std::strtoul(boxOnScreen->id.c_str(), nullptr, 16))
+      << "the keyboard left the box";
+}
 
 // Chinese users type folder names through an input method; GTK's simple one enters a character
 // by its code: Ctrl+Shift+U, the hexadecimal digits, Space. The code is composed at the caret and

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,36 +34,14 @@ using TestSupport::CommandOutput;
 using TestSupport::PixelOf;
 using TestSupport::Rgb;
 
-// A top-level window as xwininfo lists it among the root's children (the topmost first).
-struct XWindow {
-  std::string id;
-  Rect rect;
-};
-
-std::vector<XWindow> RootChildren() {
-  std::vector<XWindow> windows;
-  std::istringstream lines(CommandOutput("xwininfo -root -children"));
-  for (std::string line; std::getline(lines, line);) {
-    // "     0x1200003 (has no name): ()  612x412+35+35  +35+35"
-    char id[32];
-    int w, h, x, y;
-    const size_t paren = line.rfind(')');
-    if (paren == std::string::npos || std::sscanf(line.c_str(), " %31s", id) != 1 ||
-        std::sscanf(line.c_str() + paren + 1, " %dx%d+%d+%d", &w, &h, &x, &y) != 4)
-      continue;
-    windows.push_back({id, {x, y, x + w, y + h}});
-  }
-  return windows;
-}
-
-bool IsViewable(const std::string& id) { return CommandOutput("xwininfo -id " + id).find("IsViewable") != std::string::npos; }
-
 // How deep the viewable window with exactly this rectangle stands below the topmost one;
 // nothing when there is none.
 std::optional<size_t> StackPosition(const Rect& rect) {
-  const std::vector<XWindow> windows = RootChildren();
-  for (size_t i = 0; i < windows.size(); ++i)
-    if (windows[i].rect == rect && IsViewable(windows[i].id)) return i;
+  const std::vector<TestSupport::XWindow> windows = TestSupport::RootChildren();
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const TestSupport::XWindow& w = windows[i];
+    if (Rect{w.x, w.y, w.x + w.width, w.y + w.height} == rect && TestSupport::IsViewable(w.id)) return i;
+  }
   return std::nullopt;
 }
 

@@ -191,9 +191,12 @@ struct GtkHostCallbacks {
     return TRUE;
   }
 
-  // The owner came up or was activated: its shadows go back just below it.
+  // The owner came up or was activated: its shadows go back just below it, the windows it owns
+  // stay above it.
   static gboolean OwnerRaised(GtkWidget* widget, GdkEvent*, gpointer data) {
-    static_cast<GtkHost*>(data)->RestackLayeredWindowsOf(HandleOf(widget));
+    auto* host = static_cast<GtkHost*>(data);
+    host->RestackLayeredWindowsOf(HandleOf(widget));
+    host->RaiseOwnedWindowsOf(HandleOf(widget));
     return FALSE;
   }
 
@@ -269,6 +272,7 @@ bool GtkHost::CreateNativeWindow(HWND hwnd, HWND owner, const std::wstring& titl
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(GtkHostCallbacks::FocusIn), this);
   Native native;
   native.widget = widget;
+  native.owner = WidgetOf(owner) ? owner : nullptr;
   windows_[hwnd] = std::move(native);
   return true;
 }
@@ -332,6 +336,36 @@ void GtkHost::StackBelowOwner(const Native& native) {
 void GtkHost::RestackLayeredWindowsOf(HWND owner) {
   for (auto& [hwnd, native] : windows_)
     if (native.layered && native.owner == owner && gtk_widget_get_visible(native.widget)) StackBelowOwner(native);
+}
+
+std::vector<HWND> GtkHost::ShownWindowsOwnedBy(HWND owner) const {
+  std::vector<HWND> owned;
+  for (HWND hwnd : ThreadWindows()) {  // creation order: the newest ends on top
+    const auto it = windows_.find(hwnd);
+    if (it != windows_.end() && !it->second.layered && it->second.owner == owner && owner &&
+        gtk_widget_get_mapped(it->second.widget))
+      owned.push_back(hwnd);
+  }
+  return owned;
+}
+
+void GtkHost::RaiseOwnedWindowsOf(HWND owner) {
+  // An owned window is never below its owner (as on Win32), whoever raised the owner: without
+  // this a window brought to the front covers the modal box it waits for.
+  for (HWND hwnd : ShownWindowsOwnedBy(owner)) {
+    gdk_window_raise(gtk_widget_get_window(WidgetOf(hwnd)));
+    RestackLayeredWindowsOf(hwnd);
+    RaiseOwnedWindowsOf(hwnd);
+  }
+}
+
+HWND GtkHost::ModalWindowOwnedBy(HWND owner) const {
+  const std::vector<HWND> owned = ShownWindowsOwnedBy(owner);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+    if (const HWND deeper = ModalWindowOwnedBy(*it)) return deeper;
+    if (windows_.at(*it).modal) return *it;
+  }
+  return nullptr;
 }
 
 void GtkHost::DestroyNativeWindow(HWND hwnd) {
@@ -414,6 +448,7 @@ void GtkHost::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
   gtk_widget_show(widget);
   if (activate) gtk_window_present(GTK_WINDOW(widget));
   RestackLayeredWindowsOf(hwnd);
+  RaiseOwnedWindowsOf(hwnd);
 }
 
 void GtkHost::SetNativeWindowRect(HWND hwnd, const Rect& screen) {
@@ -452,7 +487,10 @@ void GtkHost::SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {
 }
 
 void GtkHost::SetNativeModal(HWND hwnd, bool modal) {
-  if (GtkWidget* widget = WidgetOf(hwnd)) gtk_window_set_modal(GTK_WINDOW(widget), modal);
+  const auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.modal = modal;
+  gtk_window_set_modal(GTK_WINDOW(it->second.widget), modal);
 }
 
 void GtkHost::InvalidateNativeWindow(HWND hwnd, const Rect& client) {
@@ -470,6 +508,12 @@ void GtkHost::BringNativeWindowToFront(HWND hwnd) {
   if (!widget || !gtk_widget_get_visible(widget)) return;
   gtk_window_present(GTK_WINDOW(widget));
   RestackLayeredWindowsOf(hwnd);
+  RaiseOwnedWindowsOf(hwnd);
+  // A window waiting for its modal box cannot take keys: the box it waits for gets them.
+  if (const HWND modal = ModalWindowOwnedBy(hwnd)) {
+    gtk_window_present(GTK_WINDOW(WidgetOf(modal)));
+    RestackLayeredWindowsOf(modal);
+  }
 }
 
 void GtkHost::BeginNativeMoveDrag(HWND hwnd, Point) {

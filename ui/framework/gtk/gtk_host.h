@@ -2,7 +2,9 @@
 // The host for real windows: GTK 3 as the native layer only. Every skinned window is one
 // undecorated, app-paintable toplevel with an RGBA visual, drawn entirely by the framework on
 // the cairo context GTK hands out; its shape follows the window region; dialogs are transient
-// for their owner and modal while their loop runs. Mouse, keys, focus and close requests become
+// for their owner and modal while their loop runs. As on Win32 an owned window is never below its
+// owner: raising a window raises the windows it owns above it, and the keyboard goes to the modal
+// box it waits for. Mouse, keys, focus and close requests become
 // Win32-style messages on the UI thread's queue. Waiting runs one GTK main-loop iteration, which
 // a post from any thread ends early.
 //
@@ -25,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/framework/host.h"
 
@@ -86,9 +89,12 @@ class GtkHost : public Host {
   struct Native {
     GtkWidget* widget = nullptr;
     bool drawn = false;
-    // Layered windows only: their owner, whether the core shows them, what they show.
-    bool layered = false;
+    // The window that owns this one (kept above it; a layered one just below it).
     HWND owner = nullptr;
+    // Whether its modal loop runs (set by SetNativeModal).
+    bool modal = false;
+    // Layered windows only: whether the core shows them, what they show.
+    bool layered = false;
     bool wanted = false;
     Bitmap picture;
     // Text input: the window's input-method context (made when first wanted), whether a control
@@ -102,6 +108,12 @@ class GtkHost : public Host {
   void ApplyLayeredVisibility(Native& native);
   void StackBelowOwner(const Native& native);
   void RestackLayeredWindowsOf(HWND owner);
+  // The shown windows `owner` owns, oldest first.
+  std::vector<HWND> ShownWindowsOwnedBy(HWND owner) const;
+  // Puts every shown window `owner` owns (and theirs) above it, the newest on top.
+  void RaiseOwnedWindowsOf(HWND owner);
+  // The innermost shown modal window among those `owner` owns, directly or not; null when none.
+  HWND ModalWindowOwnedBy(HWND owner) const;
   // True when the window's input method took the key for composing.
   bool FilterKeyThroughInputMethod(HWND hwnd, GdkEventKey* event);
   void SetInputMethodFocus(HWND hwnd, bool focused);
