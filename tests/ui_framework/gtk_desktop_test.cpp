@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -167,6 +168,102 @@ TEST_F(GtkDesktop, AnInputMethodComposesInTheFolderBox) {
   // Keys the method does not use still edit: Backspace removes the composed character.
   CommandOutput("xdotool key BackSpace");
   EXPECT_TRUE(host_->RunUntil([&] { return edit->GetText() == L"/opt/"; }, 10000));
+}
+
+// The file chooser GTK shows for the picker, once it is on the screen.
+GtkWidget* OpenFolderPicker() {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  g_list_free(toplevels);
+  return found;
+}
+
+std::string ButtonLabel(GtkWidget* dialog, int response) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+  const gchar* label = button ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+  return label ? label : "";
+}
+
+// The picker on a 1280×800 screen under zh_CN.UTF-8: Chinese buttons, inside the screen, and the
+// framework's timers and posted messages handled while it waits for the user. Its screenshot is
+// left in the test's build folder. Skips when the locale is not generated (scripts/setup does).
+TEST_F(GtkDesktop, TheFolderPickerFitsAChineseDesktopAndTheQueueKeepsRunning) {
+  if (!chinese_) GTEST_SKIP() << "the zh_CN.UTF-8 locale is not generated (scripts/setup generates it)";
+  Frame main(L"MainWnd.xml");
+  OpenMain(main, 340, 200);
+  const fs::path chosen = fs::temp_directory_path() / ("qv-picked-" + std::to_string(::getpid()));
+  fs::create_directories(chosen);
+
+  constexpr UINT kTick = 77, kFromWorker = WM_APP + 5;
+  int ticks = 0;
+  bool posted = false, ownerDisabled = false;
+  std::string cancelLabel, selectLabel;
+  std::optional<Rect> picker;
+  const std::string screenshot = std::string(QV_SCREENSHOT_DIR) + "/folder-picker-zh_CN.png";
+  PaintManager& pm = main.GetPaintManager();
+  main.onMessage = [&](UINT m) {
+    if (m != kFromWorker) return false;
+    posted = true;
+    return true;
+  };
+  main.onNotify = [&](TNotifyUI& msg) {
+    if (msg.sType != kNotifyTimer || msg.wParam != kTick) return;
+    ++ticks;
+    GtkWidget* dialog = OpenFolderPicker();
+    if (!dialog || ticks < 5 || !posted) return;
+    if (picker) {
+      // The user's choice is in once the chooser has loaded the folder: then they press 选择.
+      gchar* current = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+      const bool there = current && chosen == current;
+      g_free(current);
+      if (!there) return;
+      pm.KillTimer(pm.GetRoot(), kTick);
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+      return;
+    }
+    ownerDisabled = !main.IsWindowEnabled();
+    cancelLabel = ButtonLabel(dialog, GTK_RESPONSE_CANCEL);
+    selectLabel = ButtonLabel(dialog, GTK_RESPONSE_ACCEPT);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(dialog), &frame);
+    picker = Rect{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+    gdk_display_sync(gdk_display_get_default());
+    CommandOutput("import -window root '" + screenshot + "'");
+    // The user picks the folder.
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), chosen.c_str());
+  };
+  pm.SetTimer(pm.GetRoot(), kTick, 50);
+  // Should the queue stand still while the picker is open, nobody would answer it: cancel it after
+  // a while, so the test fails instead of hanging.
+  const guint safetyNet = g_timeout_add_seconds(
+      20,
+      [](gpointer) -> gboolean {
+        if (GtkWidget* dialog = OpenFolderPicker()) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_CONTINUE;
+      },
+      nullptr);
+  const HWND hwnd = main.GetHWND();
+  std::thread worker([hwnd] { PostMessage(hwnd, kFromWorker, 0, 0); });
+  const std::optional<std::wstring> folder = host_->BrowseForFolder(main, L"选择一个文件夹");
+  worker.join();
+  g_source_remove(safetyNet);
+  std::printf("screenshot: %s\n", screenshot.c_str());
+
+  EXPECT_GE(ticks, 5) << "the framework's timer stood still while the picker was open";
+  EXPECT_TRUE(posted) << "a message posted to the window waited for the picker";
+  EXPECT_EQ(folder, Platform::Utf8ToWide(chosen.string()));
+  EXPECT_EQ(cancelLabel, "取消(_C)");
+  EXPECT_EQ(selectLabel, "选择(_S)");
+  ASSERT_TRUE(picker) << "the picker never showed";
+  const Rect screen{0, 0, 1280, 800};
+  EXPECT_EQ(picker->Intersect(screen), *picker) << "the picker " << picker->Width() << "x" << picker->Height() << "+"
+                                               << picker->left << "+" << picker->top << " leaves the screen";
+  EXPECT_LE(picker->Height(), 800 * 4 / 5) << "no room left for a window manager's title bar";
+  EXPECT_TRUE(ownerDisabled) << "the owner took input while the picker was open";
+  EXPECT_TRUE(main.IsWindowEnabled()) << "the owner stays disabled after the picker";
+  fs::remove_all(chosen);
 }
 
 }  // namespace

@@ -206,6 +206,31 @@ struct GtkHostCallbacks {
       if (native.layered) host->ApplyLayeredVisibility(native);
   }
 
+  static void PickerAnswered(GtkDialog*, gint response, gpointer data) {
+    auto* state = static_cast<GtkHost::PickerState*>(data);
+    state->response = response;
+    state->done = true;
+  }
+
+  static void PickerGone(GtkWidget*, gpointer data) {
+    auto* state = static_cast<GtkHost::PickerState*>(data);
+    state->gone = state->done = true;
+  }
+
+  // Mapped at the capped size; the size and place it keeps, and the cap lifted so the user may
+  // make it larger again.
+  static void PickerMapped(GtkWidget* dialog, gpointer data) {
+    auto* state = static_cast<GtkHost::PickerState*>(data);
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+    const Size capped = GtkHost::PickerSizeWithin(state->work);
+    const Size fit{std::min(w, capped.cx), std::min(h, capped.cy)};
+    gtk_window_resize(GTK_WINDOW(dialog), fit.cx, fit.cy);
+    const Point at = GtkHost::CentredWithin(fit, state->around.IsEmpty() ? state->work : state->around, state->work);
+    gtk_window_move(GTK_WINDOW(dialog), at.x, at.y);
+    gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, nullptr, static_cast<GdkWindowHints>(0));
+  }
+
   static gboolean TimeoutFired(gpointer flag) {
     *static_cast<bool*>(flag) = true;
     return G_SOURCE_REMOVE;
@@ -578,22 +603,90 @@ bool GtkHost::HasDrawn(HWND hwnd) const {
 std::optional<std::wstring> GtkHost::BrowseForFolder(HWND owner, const std::wstring& title) {
   if (!available_) return std::nullopt;
   GtkWidget* parent = WidgetOf(owner);
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(Platform::WideToUtf8(title).c_str(), parent ? GTK_WINDOW(parent) : nullptr,
-                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                  "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+  // The buttons in GTK's own translations (its "gtk30" domain), like the rest of the dialog.
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      Platform::WideToUtf8(title).c_str(), parent ? GTK_WINDOW(parent) : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+      g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL, g_dgettext("gtk30", "_Select"), GTK_RESPONSE_ACCEPT, nullptr);
+  g_object_ref(dialog);  // kept until the end here, even when it goes with its owner
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
-  // FIXME: gtk_dialog_run runs GTK's own loop; the framework's posted messages and timers wait
-  // until the picker is closed.
+
+  PickerState state;
+  state.around = parent ? NativeFrame(owner).value_or(Rect{}) : Rect{};
+  state.work = GetWorkArea(state.around);
+  g_signal_connect(dialog, "response", G_CALLBACK(GtkHostCallbacks::PickerAnswered), &state);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(GtkHostCallbacks::PickerGone), &state);
+  g_signal_connect_after(dialog, "map", G_CALLBACK(GtkHostCallbacks::PickerMapped), &state);
+  // The chooser asks for a size of its own (remembered, or made from the font size) that may be
+  // larger than the screen; capped while it is mapped, it opens inside the work area.
+  gtk_widget_realize(dialog);
+  const Size capped = PickerSizeWithin(state.work);
+  GdkGeometry largest{};
+  largest.max_width = capped.cx;
+  largest.max_height = capped.cy;
+  gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &largest, GDK_HINT_MAX_SIZE);
+  int wishW = 0, wishH = 0;
+  gtk_window_get_size(GTK_WINDOW(dialog), &wishW, &wishH);
+  const Point at = CentredWithin({std::min(wishW, capped.cx), std::min(wishH, capped.cy)},
+                                 state.around.IsEmpty() ? state.work : state.around, state.work);
+  gtk_window_move(GTK_WINDOW(dialog), at.x, at.y);
+
+  // As on Win32 the owner is disabled while the picker is open.
+  if (WindowBase* o = WindowFromHandle(owner)) o->EnableWindow(false);
+  gtk_widget_show(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
+  RunLoopUntil(state.done);
+
   std::optional<std::wstring> chosen;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  if (!state.gone && state.response == GTK_RESPONSE_ACCEPT) {
     if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       chosen = Platform::Utf8ToWide(path);
       g_free(path);
     }
   }
-  gtk_widget_destroy(dialog);
+  g_signal_handlers_disconnect_by_data(dialog, &state);
+  if (!state.gone) gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
+  if (WindowBase* o = WindowFromHandle(owner)) {
+    o->EnableWindow(true);
+    o->SetNativeFocus();
+  }
   return chosen;
+}
+
+Size GtkHost::PickerSizeWithin(const Rect& work) {
+  // Four fifths of the work area leave room for the window manager's frame and title bar.
+  return {std::max(1, work.Width() * 4 / 5), std::max(1, work.Height() * 4 / 5)};
+}
+
+Point GtkHost::CentredWithin(Size size, const Rect& around, const Rect& work) {
+  const int x = around.left + (around.Width() - size.cx) / 2, y = around.top + (around.Height() - size.cy) / 2;
+  return {std::clamp(x, work.left, std::max(work.left, work.right - size.cx)),
+          std::clamp(y, work.top, std::max(work.top, work.bottom - size.cy))};
+}
+
+void GtkHost::RunLoopUntil(const bool& done) {
+  // The framework's queue keeps running (timers, posted messages, other windows' paints) while a
+  // native dialog waits for the user, as a Win32 window's queue does under the system's own loops.
+  MessageQueue& queue = MessageQueue::ForCurrentThread();
+  while (!done) {
+    MSG msg;
+    if (queue.PeekMessage(msg)) {
+      if (msg.message == WM_QUIT) {  // the program is ending: the dialog goes unanswered
+        queue.PostQuit(static_cast<int>(msg.wParam));
+        return;
+      }
+      if (!TranslateMessage(msg)) DispatchMessage(msg);
+      continue;
+    }
+    std::optional<uint32_t> timeout;
+    if (const std::optional<uint64_t> next = queue.NextTimerDue()) {
+      const uint64_t now = GetClock().NowMs();
+      timeout = static_cast<uint32_t>(*next > now ? std::min<uint64_t>(*next - now, 0x7FFFFFFF) : 0);
+    }
+    WaitForEvents(queue, timeout);
+  }
 }
 
 std::wstring GtkHost::GetClipboardText() {

@@ -125,6 +125,22 @@ class GtkHost : public Host {
   std::map<HWND, Native> windows_;
   Press lastPress_;
 
+  // What the folder picker's callbacks tell the picker: its answer, or that it went with its
+  // owner; and where it may go.
+  struct PickerState {
+    bool done = false;
+    bool gone = false;
+    int response = 0;
+    Rect around;  // the owner's frame, empty without one
+    Rect work;
+  };
+  static Size PickerSizeWithin(const Rect& work);
+  // The top-left corner for a window of `size` centred on `around` and kept inside `work`.
+  static Point CentredWithin(Size size, const Rect& around, const Rect& work);
+  // Handles native events and the framework's messages until `done` holds or WM_QUIT comes (which
+  // stays posted for the loop outside).
+  void RunLoopUntil(const bool& done);
+
   friend struct GtkHostCallbacks;
 };
 
