@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 
 using TestSupport::CommandOutput;
 
+constexpr UINT kIconResource = 145;
 constexpr UINT kTopShowTimer = 10;
 
 class Frame : public CSkinFrame {
@@ -264,6 +265,19 @@ TEST_F(GtkDesktop, TheFolderPickerFitsAChineseDesktopAndTheQueueKeepsRunning) {
   EXPECT_TRUE(ownerDisabled) << "the owner took input while the picker was open";
   EXPECT_TRUE(main.IsWindowEnabled()) << "the owner stays disabled after the picker";
   fs::remove_all(chosen);
+}
+
+// The main window shows the program's icon: the window manager gets both sizes.
+TEST_F(GtkDesktop, SetIconGivesTheWindowItsLargeAndSmallIcon) {
+  Frame main(L"MainWnd.xml");
+  OpenMain(main, 60, 60);
+  main.SetIcon(kIconResource);
+  gdk_display_sync(gdk_display_get_default());
+  const std::optional<Stacked> window = OnScreen(main.GetWindowRect());
+  ASSERT_TRUE(window);
+  const std::string icon = CommandOutput("xprop -id " + window->id + " _NET_WM_ICON");
+  EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
+  EXPECT_NE(icon.find("Icon (16 x 16)"), std::string::npos) << icon.substr(0, 200);
 }
 
 }  // namespace

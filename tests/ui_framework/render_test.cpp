@@ -11,6 +11,7 @@
 #include "ui/framework/headless/headless_host.h"
 #include "ui/framework/label.h"
 #include "ui/framework/progress.h"
+#include "ui/framework/window_icon.h"
 
 namespace SkinUI {
 namespace {
@@ -153,6 +154,63 @@ TEST(Render, PngRoundTripAndRefusedInput) {
       {"", "empty"}, {"\x89PNG\r\n\x1a\n", "signature only"}, {huge, "size beyond any skin image"},
       {EncodePng(b).substr(0, 40), "cut short"}, {"GIF89a................................", "another format"}};
   for (const auto& c : cases) EXPECT_FALSE(DecodePng(c.bytes)) << c.why;
+}
+
+// An .ico file as the build writes it: a directory, then one PNG per entry.
+std::string IconFile(const std::vector<std::string>& pngs, const std::vector<int>& sides) {
+  const auto put = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string out;
+  put(out, 0, 2);
+  put(out, 1, 2);
+  put(out, static_cast<uint32_t>(pngs.size()), 2);
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(pngs.size());
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    put(out, static_cast<uint32_t>(sides[i] & 0xFF), 1);
+    put(out, static_cast<uint32_t>(sides[i] & 0xFF), 1);
+    put(out, 0, 2);
+    put(out, 1, 2);
+    put(out, 32, 2);
+    put(out, static_cast<uint32_t>(pngs[i].size()), 4);
+    put(out, offset, 4);
+    offset += static_cast<uint32_t>(pngs[i].size());
+  }
+  for (const std::string& png : pngs) out += png;
+  return out;
+}
+
+TEST(WindowIcon, IconFilesGiveTheirImagesAndTheSizesAWindowShows) {
+  const std::string red = EncodePng(Bitmap(16, 16, 0xFFFF0000)), green = EncodePng(Bitmap(48, 48, 0xFF00FF00));
+  const std::string good = IconFile({red, green}, {16, 48});
+  const std::vector<Bitmap> images = DecodeIcon(good);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].width, 16);
+  EXPECT_EQ(images[1].width, 48);
+  // The exact size when there is one; else the smallest larger image scaled down.
+  struct Pick { int size; uint32_t colour; } picks[] = {{16, 0xFFFF0000}, {32, 0xFF00FF00}, {8, 0xFFFF0000}, {64, 0xFF00FF00}};
+  for (const Pick& p : picks) {
+    const Bitmap icon = IconOfSize(images, p.size);
+    ASSERT_EQ(icon.width, p.size);
+    ASSERT_EQ(icon.height, p.size);
+    EXPECT_EQ(icon.At(p.size / 2, p.size / 2), p.colour) << p.size;
+  }
+  EXPECT_TRUE(IconOfSize({}, 16).Empty());
+
+  std::string offsetOutside = good;
+  offsetOutside[6 + 12] = '\x7f';  // the first image's offset far beyond the file
+  std::string countTooLarge = good;
+  countTooLarge[4] = countTooLarge[5] = '\xff';  // 65535 entries: a directory longer than the file
+  struct Broken { std::string bytes; size_t images; const char* why; } broken[] = {
+      {"", 0, "empty"},
+      {good.substr(0, 5), 0, "shorter than the directory header"},
+      {countTooLarge, 0, "more entries than the file holds"},
+      {offsetOutside, 1, "an entry outside the file is left out"},
+      {good.substr(0, good.size() - 10), 1, "the last image cut short is left out"},
+      {IconFile({"BM not a png, an old bitmap entry"}, {16}), 0, "an entry that is not PNG"},
+      {std::string("\x00\x00\x02\x00\x00\x00", 6), 0, "a cursor file"},
+  };
+  for (const Broken& b : broken) EXPECT_EQ(DecodeIcon(b.bytes).size(), b.images) << b.why;
 }
 
 // A program that never drew text (a tool that stopped at its usage line) gives nothing back:

@@ -256,6 +256,27 @@ TEST(SkinFrame, TheFolderBoxFollowsItsCaretPastItsEdge) {
   std::printf("screenshot: %s\n", png.c_str());
 }
 
+// The program carries its icon as resource 145; a window given it shows the large and small size.
+TEST(SkinFrame, SetIconGivesTheWindowTheProgramsLargeAndSmallIcon) {
+  HeadlessHost host;
+  TestFrame main(L"MainWnd.xml");
+  ASSERT_TRUE(main.Open());
+  EXPECT_EQ(host.NativeIcon(main), nullptr);
+  main.SetIcon(145);
+  const WindowIcon* icon = host.NativeIcon(main);
+  ASSERT_NE(icon, nullptr) << "no icon from resource 145";
+  EXPECT_EQ(icon->large.width, 32);
+  EXPECT_EQ(icon->large.height, 32);
+  EXPECT_EQ(icon->small.width, 16);
+  EXPECT_EQ(icon->small.height, 16);
+  // The mark is a blue tile: opaque and blue at a corner inside its rounding.
+  const uint32_t edge = icon->large.At(16, 2);
+  EXPECT_EQ(AlphaOf(edge), 0xFF);
+  EXPECT_GT(BlueOf(edge), RedOf(edge) + 100);
+  main.SetIcon(146);
+  EXPECT_FALSE(host.NativeIcon(main)) << "a resource the program does not hold gives no icon";
+}
+
 TEST(SkinFrame, ThePackageAnswersEitherSeparatorAndAnyCase) {
   HeadlessHost host;
   TestFrame main(L"MainWnd.xml");

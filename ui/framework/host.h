@@ -42,6 +42,9 @@ class Host {
   virtual void SetNativeWindowRect(HWND hwnd, const Rect& screen) = 0;
   virtual void SetNativeWindowRegion(HWND hwnd, const WindowRegion& region) = 0;
   virtual void SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {}
+  // The window's large and small icon from the program's icon resource `resourceId`
+  // (LoadWindowIcon reads it; a Win32 host loads the icon group itself).
+  virtual void SetNativeWindowIcon(HWND hwnd, UINT resourceId) {}
   // A dialog running its modal loop over its owner.
   virtual void SetNativeModal(HWND hwnd, bool modal) {}
   virtual void InvalidateNativeWindow(HWND hwnd, const Rect& client) = 0;

@@ -173,9 +173,8 @@ void WindowBase::CenterWindow() {
   MoveWindow(x, y, w, h);
 }
 
-void WindowBase::SetIcon(UINT) {
-  // FIXME: the icon resource 145 is not carried by the skin package yet; windows keep the
-  // toolkit's default icon.
+void WindowBase::SetIcon(UINT resourceId) {
+  if (Host* host = CurrentHost(); host && m_hWnd) host->SetNativeWindowIcon(m_hWnd, resourceId);
 }
 
 LRESULT WindowBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

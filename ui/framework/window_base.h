@@ -49,6 +49,7 @@ class WindowBase : public INotifyUI, public IMessageFilterUI, public IDialogBuil
   // Centres on the owner (when it has one that is not minimised) or on the work area, and keeps
   // the window inside the work area.
   void CenterWindow();
+  // The window's large and small icon from the program's icon resource (window_icon.h).
   void SetIcon(UINT resourceId);
 
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -1,6 +1,8 @@
 # Lays out the skin folder and packs it:
 #   cmake -DGENERATOR=<qv_skin_images> -DSEVEN_ZIP=<7z> -DSTAGE=<folder> -DARCHIVE=<skin.7z>
-#         -DLAYOUT_DIR=<layouts> "-DLAYOUTS=a.xml;b.xml" ["-DTEXTS=/full/language.json"] -P pack_skin.cmake
+#         -DICON=<quorvane.ico> -DLAYOUT_DIR=<layouts> "-DLAYOUTS=a.xml;b.xml" ["-DTEXTS=/full/language.json"]
+#         -P pack_skin.cmake
+# The program's icon is drawn by the same generator run, outside the package folder.
 # The folder is staged afresh each time so nothing stale is packed; 7z runs inside it so entry
 # names are relative ("mainWnd.xml", "res/mainWnd/bg1.png").
 
@@ -8,7 +10,7 @@ file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${ARCHIVE})
 file(MAKE_DIRECTORY ${STAGE})
 
-execute_process(COMMAND ${GENERATOR} ${STAGE} RESULT_VARIABLE drawn)
+execute_process(COMMAND ${GENERATOR} ${STAGE} ${ICON} RESULT_VARIABLE drawn)
 if(NOT drawn EQUAL 0)
   message(FATAL_ERROR "the skin images could not be drawn")
 endif()

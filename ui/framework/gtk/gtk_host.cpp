@@ -9,6 +9,7 @@
 #include "ui/framework/message_queue.h"
 #include "ui/framework/text_input.h"
 #include "ui/framework/window_base.h"
+#include "ui/framework/window_icon.h"
 #include "ui/framework/window_registry.h"
 
 namespace SkinUI {
@@ -509,6 +510,36 @@ void GtkHost::SetNativeWindowRegion(HWND hwnd, const WindowRegion& region) {
 
 void GtkHost::SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {
   if (GtkWidget* widget = WidgetOf(hwnd)) gtk_window_set_title(GTK_WINDOW(widget), Platform::WideToUtf8(title).c_str());
+}
+
+namespace {
+
+// A picture as GTK takes icons: straight alpha, in a pixbuf of its own.
+GdkPixbuf* PixbufOf(const Bitmap& picture) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture.pixels.data())), CAIRO_FORMAT_ARGB32,
+      picture.width, picture.height, picture.width * 4);
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, picture.width, picture.height);
+  cairo_surface_destroy(surface);
+  return pixbuf;
+}
+
+}  // namespace
+
+void GtkHost::SetNativeWindowIcon(HWND hwnd, UINT resourceId) {
+  GtkWidget* widget = WidgetOf(hwnd);
+  if (!widget) return;
+  const std::optional<WindowIcon> icon = LoadWindowIcon(resourceId);
+  if (!icon) {
+    WRITE_LOG(L"icon resource %u is missing\r\n", resourceId);
+    return;
+  }
+  // Both sizes go to the window manager (_NET_WM_ICON), which picks the one each place needs.
+  GList* sizes = nullptr;
+  for (const Bitmap* picture : {&icon->large, &icon->small})
+    if (GdkPixbuf* pixbuf = PixbufOf(*picture)) sizes = g_list_append(sizes, pixbuf);
+  gtk_window_set_icon_list(GTK_WINDOW(widget), sizes);
+  g_list_free_full(sizes, g_object_unref);
 }
 
 void GtkHost::SetNativeModal(HWND hwnd, bool modal) {

@@ -61,6 +61,7 @@ class GtkHost : public Host {
   void SetNativeWindowRect(HWND hwnd, const Rect& screen) override;
   void SetNativeWindowRegion(HWND hwnd, const WindowRegion& region) override;
   void SetNativeWindowTitle(HWND hwnd, const std::wstring& title) override;
+  void SetNativeWindowIcon(HWND hwnd, UINT resourceId) override;
   void SetNativeModal(HWND hwnd, bool modal) override;
   void InvalidateNativeWindow(HWND hwnd, const Rect& client) override;
   void MinimizeNativeWindow(HWND hwnd) override;

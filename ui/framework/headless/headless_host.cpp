@@ -261,6 +261,15 @@ void HeadlessHost::Wake() {
   // Waiting happens on the queue's own condition, which posting signals.
 }
 
+void HeadlessHost::SetNativeWindowIcon(HWND hwnd, UINT resourceId) {
+  if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.icon = LoadWindowIcon(resourceId);
+}
+
+const WindowIcon* HeadlessHost::NativeIcon(HWND hwnd) const {
+  const auto it = windows_.find(hwnd);
+  return it == windows_.end() || !it->second.icon ? nullptr : &*it->second.icon;
+}
+
 void HeadlessHost::SetTextInput(HWND hwnd, std::optional<Rect> caret) {
   if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.textInput = caret;
 }

@@ -25,6 +25,7 @@
 #include "ui/framework/bitmap.h"
 #include "ui/framework/host.h"
 #include "ui/framework/window_base.h"
+#include "ui/framework/window_icon.h"
 
 namespace SkinUI {
 
@@ -102,6 +103,8 @@ class HeadlessHost : public Host {
   // Where the window last said an input method may compose (its caret, client pixels); nothing
   // while no control of it takes text. Composition itself is played with PostImePreedit.
   std::optional<Rect> TextInputCaret(HWND hwnd) const;
+  // The icon the window was given (SetIcon); null while it has none.
+  const WindowIcon* NativeIcon(HWND hwnd) const;
 
   ManualClock& TestClock() { return clock_; }
 
@@ -122,6 +125,7 @@ class HeadlessHost : public Host {
   void UpdateLayeredWindow(HWND hwnd, const Rect& screen, const Bitmap& picture) override;
   void WaitForEvents(MessageQueue& queue, std::optional<uint32_t> timeoutMs) override;
   void Wake() override;
+  void SetNativeWindowIcon(HWND hwnd, UINT resourceId) override;
   void SetTextInput(HWND hwnd, std::optional<Rect> caret) override;
   std::optional<std::wstring> BrowseForFolder(HWND owner, const std::wstring& title) override;
   std::wstring GetClipboardText() override { return clipboard_; }
@@ -139,6 +143,7 @@ class HeadlessHost : public Host {
     Bitmap picture;
     int pictureUpdates = 0;
     std::optional<Rect> textInput;
+    std::optional<WindowIcon> icon;
   };
   void Post(WindowBase& window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -26,10 +26,13 @@ Canvas::~Canvas() {
   cairo_surface_destroy(surface_);
 }
 
-bool Canvas::WritePng(const std::string& path) const {
+std::string Canvas::Png() const {
   cairo_surface_flush(surface_);
-  const std::string png = EncodePng(cairo_image_surface_get_data(surface_), width_, height_,
-                                    cairo_image_surface_get_stride(surface_));
+  return EncodePng(cairo_image_surface_get_data(surface_), width_, height_, cairo_image_surface_get_stride(surface_));
+}
+
+bool Canvas::WritePng(const std::string& path) const {
+  const std::string png = Png();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(png.data(), static_cast<std::streamsize>(png.size()));
   out.close();

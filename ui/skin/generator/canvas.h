@@ -21,6 +21,8 @@ class Canvas {
   cairo_surface_t* surface() const { return surface_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // The PNG file's bytes.
+  std::string Png() const;
   // Writes the PNG; false with a message on standard error when it cannot.
   bool WritePng(const std::string& path) const;
 

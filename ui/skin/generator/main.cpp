@@ -1,6 +1,7 @@
-// Draws every image of the skin into a folder laid out as the package is:
-//   qv_skin_images <output folder>
-// Exit status 0 when every image was written, 1 otherwise (the message says which and why).
+// Draws every image of the skin into a folder laid out as the package is, and the program's icon
+// file when one is named:
+//   qv_skin_images <output folder> [<icon file>]
+// Exit status 0 when everything was written, 1 otherwise (the message says which and why).
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -9,8 +10,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "ui/skin/generator/ico_writer.h"
 #include "ui/skin/generator/skin_images.h"
 
 namespace {
@@ -36,6 +41,24 @@ int DrawAll(const std::filesystem::path& root) {
   return 0;
 }
 
+int DrawIcon(const std::string& path) {
+  std::vector<SkinImages::IconImage> images;
+  for (int size : SkinImages::kIconSizes) {
+    SkinImages::Canvas canvas(size, size);
+    SkinImages::DrawAppIcon(canvas);
+    images.push_back({size, canvas.Png()});
+  }
+  const std::string ico = SkinImages::EncodeIco(images);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(ico.data(), static_cast<std::streamsize>(ico.size()));
+  out.close();
+  if (ico.empty() || !out) {
+    std::fprintf(stderr, "cannot write the icon %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 // Gives back the font and drawing caches the libraries keep for the process, so a leak checker
 // sees only what this program itself forgot.
 void ReleaseLibraryCaches() {
@@ -47,11 +70,12 @@ void ReleaseLibraryCaches() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <output folder> [<icon file>]\n", argv[0]);
     return 1;
   }
-  const int status = DrawAll(argv[1]);
+  int status = DrawAll(argv[1]);
+  if (status == 0 && argc == 3) status = DrawIcon(argv[2]);
   ReleaseLibraryCaches();
   return status;
 }

@@ -198,6 +198,24 @@ void Background(Canvas& c) {
   cairo_surface_mark_dirty(surface);
 }
 
+// The product's mark, `size` pixels square at (left, top): a blue tile with a ring and a tail, the
+// product's initial. Drawn on a 46-unit grid and scaled, so the logo and every icon size match.
+void Mark(cairo_t* cr, double left, double top, double size) {
+  cairo_save(cr);
+  cairo_translate(cr, left, top);
+  cairo_scale(cr, size / 46, size / 46);
+  RoundedRect(cr, 0, 0, 46, 46, 12);
+  SetVerticalGradient(cr, 0, 46, Hex(0x4C97FF), Hex(0x1363E8));
+  cairo_fill(cr);
+  const double cx = 23, cy = 22;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, 10.5, 0, 2 * M_PI);
+  StrokeRound(cr, kWhite, 4.2);
+  Line(cr, cx + 4.5, cy + 4.5, cx + 11, cy + 11);
+  StrokeRound(cr, kWhite, 4.2);
+  cairo_restore(cr);
+}
+
 void Logo(Canvas& c) {
   cairo_t* cr = c.cr();
   // The mark and the name are centred together, so the logo sits in the middle of its page.
@@ -205,16 +223,7 @@ void Logo(Canvas& c) {
   const double mark = 46, gap = 12;
   const double left = std::round((c.width() - (mark + gap + TextWidth(cr, "Quorvane", name))) / 2);
   const double top = (c.height() - mark) / 2;
-  RoundedRect(cr, left, top, mark, mark, 12);
-  SetVerticalGradient(cr, top, top + mark, Hex(0x4C97FF), Hex(0x1363E8));
-  cairo_fill(cr);
-  // The mark: a ring with a tail, the product's initial.
-  const double cx = left + 23, cy = top + 22;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, cx, cy, 10.5, 0, 2 * M_PI);
-  StrokeRound(cr, kWhite, 4.2);
-  Line(cr, cx + 4.5, cy + 4.5, cx + 11, cy + 11);
-  StrokeRound(cr, kWhite, 4.2);
+  Mark(cr, left, top, mark);
   DrawText(cr, "Quorvane", left + mark + gap, 0, c.width(), c.height(), name);
 }
 
@@ -392,6 +401,8 @@ void AddStates(std::vector<SkinImage>& out, const std::string& stem, int w, int 
 }
 
 }  // namespace
+
+void DrawAppIcon(Canvas& canvas) { Mark(canvas.cr(), 0, 0, canvas.width()); }
 
 std::vector<SkinImage> Catalogue() {
   std::vector<SkinImage> out;
