@@ -135,9 +135,9 @@ TEST_F(EditBox, ShiftAndTheMouseSelect) {
 struct Stroke {
   UINT key = 0;  // a virtual key, or 0 for a character
   wchar_t ch = 0;
-  std::initializer_list<UINT> held = {};
+  std::vector<UINT> held;
 };
-Stroke Key(UINT key, std::initializer_list<UINT> held = {}) { return {key, 0, held}; }
+Stroke Key(UINT key, std::vector<UINT> held = {}) { return {key, 0, std::move(held)}; }
 Stroke Char(wchar_t ch) { return {0, ch, {}}; }
 
 TEST_F(EditBox, KeysEditTheSelectionAndTheClipboardAsAnyEditBoxDoes) {

@@ -156,44 +156,44 @@ void CEditUI::OnChar(wchar_t ch) {
   }
 }
 
-void CEditUI::OnKeyDown(wchar_t key) {
+bool CEditUI::OnKeyDown(wchar_t key) {
   const int length = static_cast<int>(m_sText.size());
   const bool shift = IsHeld(VK_SHIFT), ctrl = IsHeld(VK_CONTROL);
   switch (key) {
     case VK_BACK:
-      if (m_bReadOnly) return;
+      if (m_bReadOnly) return true;
       if (!HasSelection()) m_iSelAnchor = static_cast<int>(PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
       DeleteSelection();
-      return;
+      return true;
     case VK_DELETE:
       if (shift && !ctrl) {  // cut, as Shift+Delete does in any edit box
         OnChar(kCtrlX);
-        return;
+        return true;
       }
-      if (m_bReadOnly) return;
+      if (m_bReadOnly) return true;
       if (!HasSelection()) m_iSelAnchor = static_cast<int>(NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
       DeleteSelection();
-      return;
+      return true;
     case VK_INSERT:
       if (ctrl && !shift) OnChar(kCtrlC);
       else if (shift && !ctrl) OnChar(kCtrlV);
-      return;
+      return true;
     case VK_LEFT:
       // Without Shift a selection collapses to the side the arrow points to.
       if (HasSelection() && !shift) MoveCaret(GetSel().first, false);
       else MoveCaret(static_cast<int>(PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
-      return;
+      return true;
     case VK_RIGHT:
       if (HasSelection() && !shift) MoveCaret(GetSel().second, false);
       else MoveCaret(static_cast<int>(NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
-      return;
-    case VK_HOME: MoveCaret(0, shift); return;
-    case VK_END: MoveCaret(length, shift); return;
+      return true;
+    case VK_HOME: MoveCaret(0, shift); return true;
+    case VK_END: MoveCaret(length, shift); return true;
     case VK_RETURN:
       if (m_pManager) m_pManager->SendNotify(this, kNotifyReturn);
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
 }
 
@@ -248,10 +248,8 @@ void CEditUI::DoEvent(TEventUI& event) {
       if (IsEnabled()) OnChar(event.chKey);
       return;
     case EventType::KeyDown:
-      if (IsEnabled()) OnKeyDown(event.chKey);
-      return;
-    case EventType::KeyUp:
-      return;
+      if (IsEnabled() && OnKeyDown(event.chKey)) return;
+      break;  // keys an edit box does not use go on to its parent
     default:
       break;
   }

@@ -81,7 +81,8 @@ class CEditUI : public CLabelUI {
   void ReplaceSelection(std::wstring_view text);
   void DeleteSelection();
   void CopySelection();
-  void OnKeyDown(wchar_t key);
+  // False for a key the box does not use.
+  bool OnKeyDown(wchar_t key);
   void OnChar(wchar_t ch);
   void Changed();
 

@@ -73,7 +73,7 @@ bool HeadlessHost::Click(WindowBase& window, std::wstring_view name) {
   return ClickAt(window, {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
 }
 
-void HeadlessHost::PressKey(WindowBase& window, UINT virtualKey, std::initializer_list<UINT> held) {
+void HeadlessHost::PressKey(WindowBase& window, UINT virtualKey, const std::vector<UINT>& held) {
   if (!window.GetHWND()) return;
   for (UINT key : held) Post(window, WM_KEYDOWN, key, 0);
   Post(window, WM_KEYDOWN, virtualKey, 0);

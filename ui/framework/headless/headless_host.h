@@ -17,10 +17,10 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/framework/bitmap.h"
 #include "ui/framework/host.h"
@@ -63,7 +63,7 @@ class HeadlessHost : public Host {
   bool MoveMouse(WindowBase& window, Point client);
   // A key press (WM_KEYDOWN, WM_KEYUP) to the window, with the keys of `held` (VK_SHIFT,
   // VK_CONTROL) pressed before it and released after it.
-  void PressKey(WindowBase& window, UINT virtualKey, std::initializer_list<UINT> held = {});
+  void PressKey(WindowBase& window, UINT virtualKey, const std::vector<UINT>& held = {});
   // Focuses the edit `name` by clicking its centre (which places the caret there) and types
   // `text` into it as WM_CHAR messages.
   bool TypeText(WindowBase& window, std::wstring_view name, std::wstring_view text);
