@@ -663,8 +663,10 @@ std::optional<std::wstring> GtkHost::BrowseForFolder(HWND owner, const std::wstr
                                  state.around.IsEmpty() ? state.work : state.around, state.work);
   gtk_window_move(GTK_WINDOW(dialog), at.x, at.y);
 
-  // As on Win32 the owner is disabled while the picker is open.
-  if (WindowBase* o = WindowFromHandle(owner)) o->EnableWindow(false);
+  // As on Win32 the owner is disabled while the picker is open (and enabled again only if it was).
+  WindowBase* o = WindowFromHandle(owner);
+  const bool ownerWasEnabled = o && o->IsWindowEnabled();
+  if (ownerWasEnabled) o->EnableWindow(false);
   gtk_widget_show(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
   RunLoopUntil(state.done);
@@ -679,9 +681,10 @@ std::optional<std::wstring> GtkHost::BrowseForFolder(HWND owner, const std::wstr
   g_signal_handlers_disconnect_by_data(dialog, &state);
   if (!state.gone) gtk_widget_destroy(dialog);
   g_object_unref(dialog);
-  if (WindowBase* o = WindowFromHandle(owner)) {
-    o->EnableWindow(true);
-    o->SetNativeFocus();
+  // The owner may have gone while the picker was open.
+  if (WindowBase* after = WindowFromHandle(owner); after && ownerWasEnabled) {
+    after->EnableWindow(true);
+    after->SetNativeFocus();
   }
   return chosen;
 }
