@@ -64,9 +64,10 @@ TEST(CheckNetworkTest, ResultFollowsTheInterfacesAndRoutes) {
     SCOPED_TRACE(c.what);
     const ProbeRun run = RunInNetworkNamespace(c.setup + "exec " + QV_NETWORK_PROBE);
     EXPECT_EQ(run.output, std::to_string(c.expected) + "\n");
-    // One log line without a line end for each verdict but "connected".
+    // One log line for each verdict but "connected" (the message has no line end of its own; the
+    // log gives it one).
     const int verdict = c.expected / 65536;
-    const std::string logged = verdict == 1 ? ": GetConnectivity 0" : verdict == 2 ? ": get_IsConnectedToInternet:0" : "";
+    const std::string logged = verdict == 1 ? ": GetConnectivity 0\n" : verdict == 2 ? ": get_IsConnectedToInternet:0\n" : "";
     if (logged.empty()) {
       EXPECT_EQ(run.log, "");
     } else {
