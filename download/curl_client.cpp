@@ -61,6 +61,13 @@ int CurlClient::Start() {
   WRITE_LOG(L"start download\r\n");
   Probe(ToCurlUrl(url_));
   int result = fileLength_ < kSmallestFile ? DownloadError::kTooShort : Transfer();
+  if (AnsweredWithWholeBody(result)) {
+    // The server ignored the range: the part file cannot be continued, but the file can still be
+    // fetched whole. This attempt starts over from byte 0.
+    WRITE_LOG(L"range from %lld ignored: starting again from byte 0\r\n", static_cast<long long>(resumeOffset_));
+    result = EmptyPartFile() ? Transfer() : DownloadError::kFileOpen;
+  }
+  if (result == 0) result = CheckHeldLength();
   WRITE_LOG(L"error:%d:%s\r\n", result, CurlResultText(result).c_str());
 
   if (result == 0) {
@@ -74,6 +81,32 @@ int CurlClient::Start() {
   }
   WRITE_LOG(L"end download\r\n");
   return result;
+}
+
+// libcurl refuses a resumed transfer that the server answers with 200 and the whole body (33).
+bool CurlClient::AnsweredWithWholeBody(int result) const {
+  return result == CURLE_RANGE_ERROR && resumeOffset_ > 0 && responseCode_ == 200;
+}
+
+bool CurlClient::EmptyPartFile() {
+  std::FILE* part = std::fopen(Platform::WideToAnsi(GetFilePath(true)).c_str(), "wb");
+  return part && std::fclose(part) == 0;
+}
+
+// A transfer can end without an error and still not hold the file: a server may answer a range
+// with fewer bytes than asked, naming them truthfully in its Content-Range. Only the probed length
+// is a complete file. Fewer bytes are a cut transfer, resumed by the next attempt; more cannot be
+// the file that was probed, so the part file is dropped and the next attempt starts over.
+int CurlClient::CheckHeldLength() {
+  const std::wstring partPath = GetFilePath(true);
+  const std::optional<uint64_t> held = Platform::FileSize(partPath);
+  if (!held) return DownloadError::kFileOpen;
+  const double bytes = static_cast<double>(*held);
+  if (bytes == fileLength_) return 0;
+  WRITE_LOG(L"the part file holds %llu of %.0f bytes\r\n", static_cast<unsigned long long>(*held), fileLength_);
+  if (bytes < fileLength_) return CURLE_PARTIAL_FILE;
+  Platform::RemoveFile(partPath);
+  return CURLE_FILESIZE_EXCEEDED;
 }
 
 // Two probe rounds, each only while the final URL or a length of at least 1 MiB is unknown, so
@@ -97,6 +130,7 @@ void CurlClient::Probe(const std::string& narrowUrl) {
 int CurlClient::Transfer() {
   const std::wstring partPath = GetFilePath(true);
   int result = 0;
+  responseCode_ = 0;
   std::FILE* part = nullptr;
   curl_slist* headers = nullptr;
   transferHandle_ = curl_easy_init();
@@ -133,6 +167,7 @@ int CurlClient::Transfer() {
     if (resumeOffset_ > 0)
       options |= curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_));
     result = options != 0 ? options : curl_easy_perform(h);
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &responseCode_) != CURLE_OK) responseCode_ = 0;
   }
   curl_easy_cleanup(transferHandle_);
   transferHandle_ = nullptr;

@@ -31,7 +31,10 @@ class CurlClient {
 
   // One download attempt: 0 when the file is at the destination; a libcurl result, or -996 (part
   // file not openable or not movable into place), -997 (no handle), -998 (shorter than 1 MiB or of
-  // unknown length). On failure the part file is kept and the destination untouched.
+  // unknown length). A transfer that ends holding fewer bytes than the probed length is cut short
+  // (18); one that holds more is no copy of the probed file (63) and its part file goes. A resume
+  // the server answers with the whole body starts the attempt over from byte 0. On failure the
+  // part file is kept (unless said otherwise) and the destination untouched.
   int Start();
 
   // Ends a running transfer at its next progress call (and every later one).
@@ -62,6 +65,9 @@ class CurlClient {
  private:
   void Probe(const std::string& narrowUrl);
   int Transfer();
+  bool AnsweredWithWholeBody(int result) const;
+  bool EmptyPartFile();
+  int CheckHeldLength();
   // Probe transfers are not throttled or reported; they only honour the abort flag.
   static int ProbeProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects, bool header);
@@ -73,6 +79,7 @@ class CurlClient {
   ProgressFn progress_;
   double fileLength_ = -1.0;
   int64_t resumeOffset_ = -1;
+  long responseCode_ = 0;  // of the last transfer
   int64_t lastReportTime_ = 0;
   std::atomic<bool> abort_{false};
   std::string realUrl_;

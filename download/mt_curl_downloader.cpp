@@ -169,7 +169,12 @@ void CMTCurlDownloader::BuildNodes() {
     const std::optional<uint64_t> existing =
         Platform::IsRegularFile(WidePath(node->segmentPath)) ? Platform::FileSize(WidePath(node->segmentPath))
                                                              : std::nullopt;
-    const int64_t held = existing ? static_cast<int64_t>(*existing) : 0;
+    int64_t held = existing ? static_cast<int64_t>(*existing) : 0;
+    if (held > spans[i].size) {
+      // More than the segment's range: not a part of this file. The segment starts over.
+      Platform::RemoveFile(WidePath(node->segmentPath));
+      held = 0;
+    }
     node->bytesHeld = held;
     node->nextOffset = spans[i].offset + held;
     node->endOffset = spans[i].offset + spans[i].size - 1;
@@ -246,12 +251,20 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* downloader, DownloadPartNo
   options |= curl_easy_setopt(h, CURLOPT_RANGE, range);
   if (options != 0) return options;
 
-  const CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK)
     WRITE_LOG(L"error:%d:%s\r\n", static_cast<int>(rc), CurlResultText(rc).c_str());
   else
     WRITE_LOG(L"curl_easy_cleanup\r\n");
   curl_easy_reset(h);
+  // A complete answer can still hold fewer bytes than the range asked for (a server may name a
+  // shorter range in its Content-Range): the segment is cut short, and the next attempt asks for
+  // the rest.
+  if (rc == CURLE_OK && node->nextOffset <= node->endOffset) {
+    WRITE_LOG(L"short answer: %lld bytes of the range still missing\r\n",
+              static_cast<long long>(node->endOffset - node->nextOffset + 1));
+    rc = CURLE_PARTIAL_FILE;
+  }
   if (rc == CURLE_OK && node->file) {
     const bool flushed = std::fclose(node->file) == 0;
     node->file = nullptr;
@@ -383,6 +396,14 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* d) {
     WRITE_LOG(L"partPath::%hs\r\n", d->nodes_[i]->segmentPath.c_str());
   }
   if (std::fclose(first) != 0) complete = false;
+  // Each segment held exactly its range, so the joined file holds exactly the probed length; a
+  // file changed under the downloader does not pass as the package.
+  const std::optional<uint64_t> joined = Platform::FileSize(WidePath(firstPath));
+  if (complete && joined != static_cast<uint64_t>(d->fileLength_)) {
+    WRITE_LOG(L"joined file holds %lld of %lld bytes\r\n", joined ? static_cast<long long>(*joined) : -1LL,
+              static_cast<long long>(d->fileLength_));
+    return d->FailRun(CURLE_PARTIAL_FILE);
+  }
   if (!complete || !Platform::MoveFileReplace(WidePath(firstPath), d->destinationPath_)) {
     WRITE_LOG(L"merge failed:%d\r\n", Platform::LastFileError());
     return d->FailRun(DownloadError::kFileOpen);

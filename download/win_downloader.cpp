@@ -2,10 +2,6 @@
 
 #include "platform/codepage.h"
 
-namespace {
-constexpr wchar_t kWorkerName[] = L"ABDEF";
-}
-
 CWinDownloader::CBindCallback::~CBindCallback() {
   abort_.store(true);
   callback_ = nullptr;
@@ -45,23 +41,21 @@ CWinDownloader::CWinDownloader(DownloadCallback callback, std::wstring url, std:
     : callback_(std::move(callback)),
       destinationPath_(std::move(destinationPath)),
       url_(std::move(url)),
-      worker_(this, kWorkerName, &CWinDownloader::urlDownloadThreadFun) {}
+      workers_(this, &CWinDownloader::urlDownloadThreadFun) {}
 
 CWinDownloader::~CWinDownloader() {
-  // The bind-status object outlives the worker, so its own destructor would raise the flag only
+  // The bind-status object outlives the workers, so its own destructor would raise the flag only
   // after the join; raise it first so that a running download stops.
   stopping_.Raise();
   bindCallback_.Abort();
-  worker_.Join();
+  workers_.Stop();
 }
 
 void CWinDownloader::StartDownload() {
-  // The worker runs once: only the first call hands over the callback, so a later call cannot
-  // race with a running download.
-  std::call_once(started_, [this] {
-    bindCallback_.SetCallback(callback_);
-    if (worker_.IsValid()) worker_.Resume();
-  });
+  // The callback is handed over before the first worker exists, so no run ever reads it while
+  // it is being set.
+  std::call_once(callbackGiven_, [this] { bindCallback_.SetCallback(callback_); });
+  workers_.StartRun();
 }
 
 std::wstring CWinDownloader::UrlEscape(const std::wstring& url) {

@@ -3,18 +3,18 @@
 // followed through a bind-status callback and tried up to three times. No probing, no resumption,
 // no digest; it never sends 1005 or 1006.
 //
-// Threads: one worker "ABDEF", created suspended by the constructor and run at most once; every
-// notification comes from it (1002 from inside the system call). The abort flag is the only field
-// another thread writes (the destructor).
+// Threads: one worker "ABDEF" per run; every notification comes from it (1002 from inside the
+// system call). A run starts once the previous one has ended, so the owner can try again after a
+// failure. The abort flag is the only field another thread writes (the destructor).
 
 #include <atomic>
 #include <mutex>
 #include <string>
 
 #include "download/downloader.h"
+#include "download/run_workers.h"
 #include "download/stop_signal.h"
 #include "platform/url_download.h"
-#include "utils/thread.h"
 
 class CWinDownloader : public CDownloader {
  public:
@@ -49,6 +49,7 @@ class CWinDownloader : public CDownloader {
   // Stops a running download at its next progress step and joins the worker.
   ~CWinDownloader() override;
 
+  // Starts a run once the previous one, if any, has ended.
   void StartDownload() override;
 
   // The URL in UTF-8, bytes 33-126 kept, a space as "+", every other byte as "%XX" (upper case).
@@ -62,7 +63,7 @@ class CWinDownloader : public CDownloader {
   DownloadCallback callback_;
   std::wstring destinationPath_;
   std::wstring url_;
-  std::once_flag started_;
+  std::once_flag callbackGiven_;
   StopSignal stopping_;
-  Utils::Thread worker_;
+  RunWorkers workers_;  // last: joined before the fields above go away
 };

@@ -169,6 +169,65 @@ INSTANTIATE_TEST_SUITE_P(
                     DigestCase{"segmented_none", kSegmented, "none", kUnverified, "mtcurl获取url-md5失败"}),
     [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
 
+// A server that answers with fewer bytes than a range asks for, naming them in a shorter
+// Content-Range: each short answer is a cut attempt, charged to the budget and resumed where it
+// stopped; the file is complete only when it holds the probed length, digest or not.
+struct ShortAnswerCase {
+  const char* name;
+  Kind kind;
+  uint64_t limit;      // bytes per answer
+  const char* digest;  // the package server's digest fault ("" for the true digest)
+  std::vector<std::string> ranges;  // what the server saw; empty: only `gets` is checked
+  size_t gets;
+  int32_t end;
+  double value;  // of the last notification
+};
+
+class ShortAnswers : public testing::TestWithParam<ShortAnswerCase> {};
+
+TEST_P(ShortAnswers, AreResumedUntilTheFileHoldsTheProbedLength) {
+  const ShortAnswerCase& c = GetParam();
+  PackageSite site(3'000'000);
+  site.server->SetFault("*", {.shortAnswer = c.limit});  // the file under whatever digest folder
+  if (*c.digest) site.server->SetFault(site.package.requestPath, {.digest = c.digest});
+
+  const auto notifications = Download(c.kind.type, site.Url(), site.Destination());
+
+  const auto gets = site.PackageGets();
+  EXPECT_EQ(gets.size(), c.gets);
+  if (!c.ranges.empty()) {
+    EXPECT_EQ(site.Ranges(), c.ranges);
+  }
+  EXPECT_EQ(notifications.back().code, c.end);
+  EXPECT_EQ(notifications.back().value, c.value);
+  // A short file is never checked against the digest: it is no download yet.
+  for (const Notification& n : notifications) {
+    EXPECT_NE(n.text, Wide("curl文件md5校验失败"));
+    EXPECT_NE(n.text, Wide("mtcurl文件md5校验失败"));
+  }
+  if (c.end == DownloadCode::kSucceeded) {
+    EXPECT_EQ(site.DestinationMd5(), site.package.md5);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(site.Destination()));
+  }
+}
+
+const std::vector<std::string> kSingleThirds{"", "bytes=1000000-", "bytes=2000000-"};
+const std::vector<std::string> kSegmentThirds{"bytes=0-2999999", "bytes=1000000-2999999", "bytes=2000000-2999999"};
+
+INSTANTIATE_TEST_SUITE_P(
+    LibCurlDownloaders, ShortAnswers,
+    testing::Values(
+        ShortAnswerCase{"single_unverified", kSingleStream, 1'000'000, "none", kSingleThirds, 3, 1003, 0.0},
+        ShortAnswerCase{"single_verified", kSingleStream, 1'000'000, "", kSingleThirds, 3, 1003, 0.0},
+        // 12 cut attempts spend the budget: 1,200,000 bytes of 3,000,000.
+        ShortAnswerCase{"single_budget_spent", kSingleStream, 100'000, "none", {}, 12, 1004, 18.0},
+        ShortAnswerCase{"segmented_unverified", kSegmented, 1'000'000, "none", kSegmentThirds, 3, 1003, 0.0},
+        ShortAnswerCase{"segmented_verified", kSegmented, 1'000'000, "", kSegmentThirds, 3, 1003, 0.0},
+        // 13 cut attempts per run, two runs: at most 2,600,000 bytes of 3,000,000.
+        ShortAnswerCase{"segmented_budget_spent", kSegmented, 100'000, "none", {}, 26, 1004, 18.0}),
+    [](const testing::TestParamInfo<ShortAnswerCase>& info) { return std::string(info.param.name); });
+
 TEST(CreateDownloader, ChoosesByDownloadType) {
   struct Case {
     int32_t type;

@@ -33,16 +33,18 @@ void Owner::Record(int32_t code, double value, const wchar_t* text) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     notifications_.push_back({code, value, text ? text : L"", Platform::CurrentThreadId()});
-    if (IsEnd(code)) ended_ = true;
+    if (IsEnd(code)) ++ends_;
     if (code == DownloadCode::kRetry) retry = downloader_;
   }
   changed_.notify_all();
   if (retry) retry->StartDownload();
 }
 
-bool Owner::WaitForEnd(std::chrono::milliseconds timeout) {
+bool Owner::WaitForEnd(std::chrono::milliseconds timeout) { return WaitForEnds(1, timeout); }
+
+bool Owner::WaitForEnds(size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [this] { return ended_; });
+  return changed_.wait_for(lock, timeout, [&] { return ends_ >= count; });
 }
 
 bool Owner::WaitFor(int32_t code, std::chrono::milliseconds timeout) {
@@ -124,6 +126,10 @@ PackageSite::PackageSite(uint64_t size, TestSupport::FileFill fill, const TestSu
   TestSupport::MakeTestFile(source, size, fill);
   package = TestSupport::PublishPackage(source, "387", dir / "publish", options);
   server = std::make_unique<TestSupport::PackageServer>(dir / "publish");
+}
+
+std::string PackageSite::DestinationMd5() const {
+  return std::filesystem::is_regular_file(Destination()) ? TestSupport::FileMd5(Destination()) : "";
 }
 
 std::vector<TestSupport::ServedRequest> PackageSite::PackageGets() const {

@@ -34,6 +34,8 @@ class Owner {
   void Attach(CDownloader* downloader) { downloader_ = downloader; }
   // Waits for the first 1003 or 1004. False on timeout.
   bool WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Waits until `count` notifications 1003 or 1004 have arrived. False on timeout.
+  bool WaitForEnds(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Waits until a notification with `code` has arrived. False on timeout.
   bool WaitFor(int32_t code, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   std::vector<Notification> Notifications() const;
@@ -47,7 +49,7 @@ class Owner {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Notification> notifications_;
-  bool ended_ = false;
+  size_t ends_ = 0;  // 1003 and 1004 received
   CDownloader* downloader_ = nullptr;
 };
 
@@ -68,6 +70,8 @@ struct PackageSite {
 
   std::string Url() const { return server->Url(package.requestPath); }
   std::filesystem::path Destination() const { return dir / "__Package_Quorvane.exe"; }
+  // The MD5 of the file at the destination, "" when there is none.
+  std::string DestinationMd5() const;
   // The GET requests for the package file (under whatever digest folder), in arrival order.
   std::vector<TestSupport::ServedRequest> PackageGets() const;
   // Their Range headers.

@@ -205,6 +205,62 @@ TEST(CCurlDownloader, CutBodiesAreResumedWhereTheyStopped) {
   EXPECT_EQ(FileMd5(site.Destination()), site.package.md5);
 }
 
+// Answers that do not continue the part file: the whole body to a resume, or a body longer than
+// the probes announced. The part file never mixes bytes of two answers.
+TEST(CCurlDownloader, AnswersThatCannotContinueThePartFileStartOver) {
+  struct Case {
+    const char* name;
+    TestSupport::PackageFault fault;
+    const char* digest;  // the package server's digest fault ("" for the true digest)
+    std::vector<int32_t> outline;
+    double value;  // of the last notification
+    size_t gets;
+    uint64_t partBytes;  // left after a failed run: the file from byte 0 on
+  };
+  const Case cases[] = {
+      // Cut once; the resume is answered with 200 and the whole body, so the attempt starts over
+      // from byte 0 and completes.
+      {"whole body to a resume", {.dropAfter = 1'000'000, .dropCount = 1, .ignoreRange = true}, "",
+       {1001, 1003}, 0.0, 3, 0},
+      // Every answer is cut: each restart from byte 0 is a cut attempt of its own; 12 of them
+      // spend the budget, two requests each but the first.
+      {"whole bodies, every one cut", {.dropAfter = 1'000'000, .ignoreRange = true}, "",
+       {1001, 1004}, 18.0, 23, 1'000'000},
+      // The server sends more than it announced: not the file that was probed, whatever it is.
+      {"longer than announced", {.headLength = 2'000'000}, "none", {1001, 1004}, 63.0, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageSite site(3'000'000);
+    site.server->SetFault("*", c.fault);  // the file under whatever digest folder
+    if (*c.digest) site.server->SetFault(site.package.requestPath, {.digest = c.digest});
+    Owner owner;
+    auto downloader = std::make_unique<CCurlDownloader>(owner.Callback(), Platform::Utf8ToWide(site.Url()),
+                                                        site.Destination().wstring());
+    owner.Attach(downloader.get());
+    downloader->StartDownload();
+    ASSERT_TRUE(owner.WaitForEnd());
+    const std::filesystem::path part = site.Destination().string() + ".part";
+    if (c.partBytes) {
+      EXPECT_EQ(ReadFileBytes(part), ReadFileBytes(site.source, 0, c.partBytes));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(part));
+    }
+    downloader.reset();
+
+    EXPECT_EQ(owner.Outline(), c.outline);
+    EXPECT_EQ(owner.Notifications().back().value, c.value);
+    const auto ranges = site.Ranges();
+    EXPECT_EQ(ranges.size(), c.gets);
+    if (c.outline.back() == 1003) {
+      EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=1000000-", ""}));
+      EXPECT_EQ(site.DestinationMd5(), site.package.md5);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(site.Destination()));
+    }
+  }
+}
+
 TEST(CCurlDownloader, StalledTransferEndsAndIsResumed) {
   PackageSite site(2 << 20);
   // Every answer stops after 1.5 MiB until the faults change; the rest of the file is shorter.

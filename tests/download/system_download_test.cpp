@@ -94,17 +94,35 @@ TEST(CWinDownloader, FailingUrlGetsThreeAttemptsOneSecondApart) {
   }
 }
 
-TEST(CWinDownloader, RunsOnceAndTakesLocalPathsAsTheyAre) {
-  TestSupport::TempDir dir;
-  const std::filesystem::path source = dir / "local package.exe";
-  TestSupport::MakeTestFile(source, 300'000);
-  Owner owner;
-  CWinDownloader downloader(owner.Callback(), Wide("file://" + source.string()), (dir / "copy.exe").wstring());
-  downloader.StartDownload();
-  downloader.StartDownload();
-  ASSERT_TRUE(owner.WaitForEnd());
-  EXPECT_EQ(owner.Outline(), (std::vector<int32_t>{1001, 1003}));
-  EXPECT_EQ(FileMd5(dir / "copy.exe"), FileMd5(source));
+// The owner may start again once a run has ended (a retry after 1004): every start is a run of its
+// own, begun only after the previous one has ended.
+TEST(CWinDownloader, EveryStartIsARunOfItsOwnAfterThePreviousOne) {
+  struct Case {
+    const char* name;
+    bool failFirstRun;  // the server fails the first run's three attempts
+    bool local;         // a "file:///" URL, taken as it is
+    std::vector<int32_t> outline;
+  };
+  for (const Case& c : {Case{"retry after a failed run", true, false, {1001, 1004, 1001, 1003}},
+                        Case{"two starts in a row", false, true, {1001, 1003, 1001, 1003}}}) {
+    SCOPED_TRACE(c.name);
+    PackageSite site(300'000);
+    if (c.failFirstRun) site.server->SetFault(site.package.targetPath, {.failFirst = 3});
+    const std::string url = c.local ? "file://" + site.source.string() : site.Url();
+    Owner owner;
+    CWinDownloader downloader(owner.Callback(), Wide(url), site.Destination().wstring());
+    downloader.StartDownload();
+    if (c.failFirstRun) {
+      ASSERT_TRUE(owner.WaitForEnd());  // the owner retries once it has the failure
+    }
+    downloader.StartDownload();
+    ASSERT_TRUE(owner.WaitForEnds(2));
+    EXPECT_EQ(owner.Outline(), c.outline);
+    EXPECT_EQ(site.DestinationMd5(), site.package.md5);
+    if (!c.local) {
+      EXPECT_EQ(site.PackageGets().size(), 4u);
+    }
+  }
 }
 
 // The platform call on its own: results, and nothing at the destination unless it succeeded.

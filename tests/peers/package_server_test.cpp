@@ -250,6 +250,45 @@ TEST_F(PackageServerTest, CommitsEachFaultOnTheFaultedPathOnly) {
   EXPECT_EQ(unlengthed.Header("content-length"), "");
 }
 
+TEST_F(PackageServerTest, ShortAnswersNameTheBytesTheyCarry) {
+  struct ShortCase {
+    const char* name;
+    std::string range;
+    std::string contentRange;  // of the answer; "" for a whole body
+    uint64_t first, count;
+  };
+  const ShortCase cases[] = {
+      {"range longer than the limit", "100-", "bytes 100-1099/300001", 100, 1000},
+      {"no Range: from byte 0", "", "bytes 0-999/300001", 0, 1000},
+      {"range within the limit", "100-199", "bytes 100-199/300001", 100, 100},
+  };
+  server.SetFault(folder.package.targetPath, {.shortAnswer = 1000});
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FetchResult got = Fetch(fileUrl, {.range = c.range});
+    EXPECT_EQ(got.code, CURLE_OK);
+    EXPECT_EQ(got.status, 206);
+    EXPECT_EQ(got.Header("content-range"), c.contentRange);
+    EXPECT_EQ(got.body, Pattern(c.first, c.count));
+  }
+  // HEAD still announces the whole file.
+  EXPECT_EQ(Fetch(fileUrl, {.method = "HEAD"}).Header("content-length"), std::to_string(kPackageSize));
+}
+
+TEST_F(PackageServerTest, DropCountCutsOnlyTheFirstBodiesAndHeadLengthOnlyChangesHead) {
+  server.SetFault(folder.package.targetPath, {.dropAfter = 1000, .dropCount = 2, .headLength = 5});
+  // HEAD requests carry no body and are not counted.
+  EXPECT_EQ(Fetch(fileUrl, {.method = "HEAD"}).Header("content-length"), "5");
+  std::vector<uint64_t> sizes;
+  for (int i = 0; i < 3; ++i) sizes.push_back(Fetch(fileUrl).body.size());
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{1000, 1000, kPackageSize}));
+  const std::vector<ServedRequest> log = server.RequestLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].faults, "head_length");
+  EXPECT_EQ(log[1].faults, "drop");
+  EXPECT_EQ(log[3].faults, "");
+}
+
 TEST_F(PackageServerTest, FailsTheFirstRequestsThenSucceeds) {
   server.SetFault("*", {.failFirst = 2, .failStatus = 503});
   std::vector<long> statuses;

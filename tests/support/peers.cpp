@@ -143,6 +143,7 @@ std::string PackageFault::ToForm() const {
     AddField(&form, "fail_status", std::to_string(failStatus));
   }
   if (dropAfter) AddField(&form, "drop_after", std::to_string(*dropAfter));
+  if (dropCount) AddField(&form, "drop_count", std::to_string(*dropCount));
   if (stallAfter) AddField(&form, "stall_after", std::to_string(*stallAfter));
   if (stallMs) AddField(&form, "stall_ms", std::to_string(*stallMs));
   if (rate) AddField(&form, "rate", std::to_string(*rate));
@@ -150,6 +151,8 @@ std::string PackageFault::ToForm() const {
   if (noLength) AddField(&form, "no_length", "1");
   if (!digest.empty()) AddField(&form, "digest", digest);
   if (ignoreRange) AddField(&form, "ignore_range", "1");
+  if (shortAnswer) AddField(&form, "short_answer", std::to_string(*shortAnswer));
+  if (headLength) AddField(&form, "head_length", std::to_string(*headLength));
   return form;
 }
 

@@ -63,6 +63,7 @@ struct PackageFault {
   int failFirst = 0;                   // the first N requests get failStatus
   int failStatus = 500;
   std::optional<uint64_t> dropAfter{};   // close after N body bytes
+  std::optional<uint64_t> dropCount{};   // ... in the first K answers with a body only
   std::optional<uint64_t> stallAfter{};  // stop sending after N body bytes ...
   std::optional<uint64_t> stallMs{};     // ... for this long (unset: until the faults change)
   std::optional<uint64_t> rate{};        // body bytes per second
@@ -70,6 +71,8 @@ struct PackageFault {
   bool noLength = false;               // no Content-Length; the body ends with the connection
   std::string digest{};                  // "wrong", "upper", "none" or 32 hex digits
   bool ignoreRange = false;            // whole body, status 200, whatever Range says
+  std::optional<uint64_t> shortAnswer{}; // GET: at most N bytes, a 206 naming them (fewer than asked)
+  std::optional<uint64_t> headLength{};  // HEAD announces this length
 
   std::string ToForm() const;
 };

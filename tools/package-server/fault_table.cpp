@@ -50,6 +50,15 @@ std::optional<FaultSet> FaultSet::FromFields(const std::vector<std::pair<std::st
     } else if (key == "drop_after") {
       if (!requireNumber(0, UINT64_MAX)) return std::nullopt;
       set.dropAfter = *number;
+    } else if (key == "drop_count") {
+      if (!requireNumber(1, UINT64_MAX)) return std::nullopt;
+      set.dropCount = *number;
+    } else if (key == "short_answer") {
+      if (!requireNumber(1, UINT64_MAX)) return std::nullopt;
+      set.shortAnswer = *number;
+    } else if (key == "head_length") {
+      if (!requireNumber(0, UINT64_MAX)) return std::nullopt;
+      set.headLength = *number;
     } else if (key == "stall_after") {
       if (!requireNumber(0, UINT64_MAX)) return std::nullopt;
       set.stallAfter = *number;
@@ -88,6 +97,7 @@ std::string FaultSet::Describe() const {
     add("fail_status", std::to_string(failStatus));
   }
   if (dropAfter) add("drop_after", std::to_string(*dropAfter));
+  if (dropCount) add("drop_count", std::to_string(*dropCount));
   if (stallAfter) add("stall_after", std::to_string(*stallAfter));
   if (stallMs) add("stall_ms", std::to_string(*stallMs));
   if (rate) add("rate", std::to_string(*rate));
@@ -95,6 +105,8 @@ std::string FaultSet::Describe() const {
   if (noLength) add("no_length", "1");
   if (!digest.empty()) add("digest", digest);
   if (ignoreRange) add("ignore_range", "1");
+  if (shortAnswer) add("short_answer", std::to_string(*shortAnswer));
+  if (headLength) add("head_length", std::to_string(*headLength));
   return text;
 }
 
@@ -138,10 +150,17 @@ AppliedFaults FaultTable::Match(const std::string& path) {
   if (found == entries_.end()) found = entries_.find("*");
   if (found == entries_.end()) return applied;
   Entry& entry = found->second;
+  applied.entry = found->first;
   applied.set = entry.set;
   applied.failThisRequest = entry.requestsSeen < entry.set.failFirst;
   ++entry.requestsSeen;
   return applied;
+}
+
+uint64_t FaultTable::CountBodyAnswer(const std::string& entry) {
+  std::lock_guard lock(mutex_);
+  const auto found = entries_.find(entry);
+  return found == entries_.end() ? 0 : found->second.bodiesSeen++;
 }
 
 uint64_t FaultTable::Generation() const {

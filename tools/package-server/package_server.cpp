@@ -55,6 +55,16 @@ std::string WrongDigest(std::string digest) {
   return digest;
 }
 
+// short_answer: at most `limit` bytes, named truthfully by the Content-Range of a 206; a request
+// for the whole body is answered as one for the range from byte 0. True when the answer was cut.
+bool ShortenAnswer(ByteRangeAnswer* range, uint64_t size, uint64_t limit) {
+  if (range->kind == ByteRangeAnswer::Kind::Unsatisfiable || size == 0) return false;
+  if (range->kind == ByteRangeAnswer::Kind::Whole) *range = {ByteRangeAnswer::Kind::Partial, 0, size - 1};
+  if (range->last - range->first + 1 <= limit) return false;
+  range->last = range->first + limit - 1;
+  return true;
+}
+
 std::string Join(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
@@ -174,6 +184,7 @@ void PackageServer::ServeFile(const httplib::Request& request, httplib::Response
     return;
   }
   const uint64_t size = static_cast<uint64_t>(info.st_size);
+  const bool head = request.method == "HEAD";
   const std::string rangeHeader = request.get_header_value("Range");
   ByteRangeAnswer range;
   if (set.ignoreRange) {
@@ -181,6 +192,7 @@ void PackageServer::ServeFile(const httplib::Request& request, httplib::Response
   } else {
     response.set_header("Accept-Ranges", "bytes");
     if (!rangeHeader.empty()) range = ResolveRange(rangeHeader, size);
+    if (set.shortAnswer && !head && ShortenAnswer(&range, size, *set.shortAnswer)) tags->push_back("short_answer");
   }
 
   FileBody body;
@@ -189,6 +201,9 @@ void PackageServer::ServeFile(const httplib::Request& request, httplib::Response
   body.localPort = request.local_port;
   body.remotePort = request.remote_port;
   body.faults = faults;
+  // Only the first drop_count answers with a body are cut.
+  if (set.dropAfter && set.dropCount && !head && faults_.CountBodyAnswer(faults.entry) >= *set.dropCount)
+    body.faults.set.dropAfter.reset();
   body.table = &faults_;
   body.log = &log_;
   body.record = record;
@@ -209,6 +224,10 @@ void PackageServer::ServeFile(const httplib::Request& request, httplib::Response
     case ByteRangeAnswer::Kind::Whole:
       response.status = 200;
       body.length = size;
+      if (head && set.headLength) {
+        body.length = *set.headLength;
+        tags->push_back("head_length");
+      }
       break;
   }
   if (set.noLength) tags->push_back("no_length");
