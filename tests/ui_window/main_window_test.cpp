@@ -193,6 +193,21 @@ TEST_F(MainWindowTest, ADownloadFailureRetriesWithThePageOneChoices) {
   EXPECT_NE(args.find("-ssc=true"), std::string::npos);
 }
 
+// 重新安装 after a failed download starts a new run, whichever downloader the settings chose.
+class RetryTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RetryTest, ARetryAfterAFailedDownloadInstalls) {
+  Settings().DownloadType = GetParam();
+  server_->SetFault("/software/387", {.status = 404});
+  CMainWnd& w = Open();
+  AnswerNextBox(L"NetworkTipWnd", L"okBtn", nullptr, [this] { server_->ClearFault("/software/387"); });
+  ASSERT_TRUE(host_.Click(w, L"defaultInstallBtn"));
+  EXPECT_TRUE(WaitForPage(SkinUI::kPageFinished)) << "the retry started nothing; the window stays on the progress page";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDownloader, RetryTest, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
 TEST_F(InstalledVersionTest, LaterAfterADownloadFailureClosesAnInstalledVersionsInstaller) {
   server_->SetFault("/software/387", {.status = 404});
   AnswerNextBox(L"InstalledPathTipWnd", L"okBtn");
