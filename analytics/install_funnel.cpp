@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/text_boundaries.h"
 #include "platform/wide_format.h"
 #include "utils/hard_disk_manager.h"
 #include "utils/network.h"
@@ -15,10 +16,7 @@ namespace {
 // The reasons are formatted into a buffer of 200 characters, terminator included.
 constexpr size_t kReasonLimit = 199;
 
-std::wstring Limited(std::wstring text) {
-  if (text.size() > kReasonLimit) text.resize(kReasonLimit);
-  return text;
-}
+std::wstring Limited(std::wstring_view text) { return Platform::CutToUnits(text, kReasonLimit); }
 
 ReportExtras Ab(const std::wstring& ab) { return {{kAbKey, ab}}; }
 

@@ -9,6 +9,7 @@
 #include "download/downloader.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/text_boundaries.h"
 #include "platform/wide_format.h"
 
 namespace {
@@ -21,9 +22,8 @@ size_t WriteToPartFile(char* data, size_t size, size_t count, void* file) {
 
 // "下载失败原因" for a length probe whose status cannot be read or is not acceptable.
 void ReportLengthProbeStatus(long responseCode) {
-  std::wstring reason = Platform::FormatWide(L"1.获取文件大小的状态码为=%ld；", responseCode);
-  if (reason.size() > kReasonLimit) reason.resize(kReasonLimit);
-  ReportDownloadEvent(kDownloadFailureReport, reason);
+  const std::wstring reason = Platform::FormatWide(L"1.获取文件大小的状态码为=%ld；", responseCode);
+  ReportDownloadEvent(kDownloadFailureReport, Platform::CutToUnits(reason, kReasonLimit));
 }
 
 // The response code of a performed request, 0 when it cannot be read.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/codepage.h"
+#include "platform/text_boundaries.h"
 
 namespace Protocol {
 namespace {
@@ -18,7 +19,7 @@ std::wstring_view SkipSpace(std::wstring_view text) {
 
 }  // namespace
 
-std::wstring TextValue(std::wstring_view rest) { return std::wstring(rest.substr(0, kMaxValueChars)); }
+std::wstring TextValue(std::wstring_view rest) { return Platform::CutToUnits(rest, kMaxValueChars); }
 
 std::wstring_view Trimmed(std::wstring_view value) {
   value = SkipSpace(value);

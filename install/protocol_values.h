@@ -15,7 +15,8 @@ inline constexpr size_t kMaxValueChars = 771;
 // The code page of an "Encode=" number that names none: every line decodes to empty text.
 inline constexpr uint32_t kNoCodePage = 0xFFFFFFFFu;
 
-// The rest of the line after the key, at most kMaxValueChars characters, as it stands.
+// The rest of the line after the key, at most kMaxValueChars units, as it stands (a cut keeps no
+// half of a surrogate pair).
 std::wstring TextValue(std::wstring_view rest);
 // White space removed at both ends.
 std::wstring_view Trimmed(std::wstring_view value);

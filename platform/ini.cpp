@@ -6,6 +6,8 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/text_boundaries.h"
+#include "platform/utf16_le.h"
 
 namespace Platform {
 namespace {
@@ -29,40 +31,6 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-std::wstring DecodeUtf16Le(std::string_view bytes) {
-  std::wstring out;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-      const char32_t low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
-      if (low >= 0xDC00 && low < 0xE000) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    out.push_back(static_cast<wchar_t>(unit));
-  }
-  return out;
-}
-
-std::string EncodeUtf16Le(std::wstring_view text) {
-  std::string out = "\xFF\xFE";
-  auto put = [&out](char32_t unit) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>((unit >> 8) & 0xFF));
-  };
-  for (wchar_t ch : text) {
-    const char32_t cp = static_cast<char32_t>(ch);
-    if (cp >= 0x10000) {
-      put(0xD800 + ((cp - 0x10000) >> 10));
-      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      put(cp);
-    }
-  }
-  return out;
-}
-
 IniText Load(std::wstring_view path) {
   IniText ini;
   const std::optional<std::string> bytes = ReadWholeFile(path);
@@ -70,7 +38,7 @@ IniText Load(std::wstring_view path) {
   std::wstring text;
   if (bytes->size() >= 2 && (*bytes)[0] == '\xFF' && (*bytes)[1] == '\xFE') {
     ini.utf16 = true;
-    text = DecodeUtf16Le(std::string_view(*bytes).substr(2));
+    text = DecodeUtf16Le<wchar_t>(std::string_view(*bytes).substr(2));
   } else if (bytes->size() >= 3 && bytes->compare(0, 3, "\xEF\xBB\xBF") == 0) {
     ini.utf8Mark = true;
     text = Utf8ToWide(std::string_view(*bytes).substr(3));
@@ -92,7 +60,7 @@ IniText Load(std::wstring_view path) {
 bool Save(const IniText& ini, std::wstring_view path) {
   std::wstring text;
   for (const std::wstring& line : ini.lines) text += line + L"\r\n";
-  if (ini.utf16) return WriteFileAtomically(path, EncodeUtf16Le(text));
+  if (ini.utf16) return WriteFileAtomically(path, "\xFF\xFE" + EncodeUtf16Le<wchar_t>(text));
   // Without its mark again, a second mark after it would be taken for the mark at the next read.
   return WriteFileAtomically(path, (ini.utf8Mark ? "\xEF\xBB\xBF" : "") + WideToAnsi(text));
 }
@@ -167,8 +135,9 @@ std::wstring GetPrivateProfileString(std::wstring_view section, std::wstring_vie
                                      std::wstring_view defaultValue, size_t bufferChars,
                                      std::wstring_view path) {
   std::wstring value = LookUp(section, key, path).value_or(std::wstring(Trim(defaultValue)));
+  // The buffer keeps room for its terminator; a cut never keeps half a surrogate pair.
   const size_t limit = bufferChars == 0 ? 0 : bufferChars - 1;
-  if (value.size() > limit) value.resize(limit);
+  value.resize(CutAtCharBoundary(value, limit));
   return value;
 }
 

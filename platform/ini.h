@@ -4,6 +4,8 @@
 // the file, section or key is absent, values cut to the buffer size minus one. Writes create the
 // file and the section and replace the file atomically. Files are read as UTF-8 (the ANSI page)
 // or as UTF-16LE when they start with its byte-order mark.
+// One difference from the system's reader: where the cut would keep the first half of a surrogate
+// pair (16-bit wchar_t), it keeps neither half.
 
 #include <optional>
 #include <span>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/text_boundaries.h"
+
 namespace SkinUI {
 namespace {
 
@@ -55,8 +57,7 @@ std::wstring ProgressText(int percent, std::wstring_view customFormat, double se
   if (!text)
     text = FillPercent(secondsSinceDownloadStart > kPatienceAfterSeconds ? kProgressFormatLong : kProgressFormatShort,
                        percent);
-  if (text->size() > kProgressTextLimit) text->resize(kProgressTextLimit);
-  return *text;
+  return Platform::CutToUnits(*text, kProgressTextLimit);
 }
 
 }  // namespace SkinUI

@@ -80,7 +80,9 @@ std::optional<std::wstring> FormatFrameName(std::wstring_view pattern, uint32_t 
   const std::wstring format(pattern);
   wchar_t buffer[kFrameNameChars];
   const int written = std::swprintf(buffer, kFrameNameChars, format.c_str(), static_cast<int>(frame));
-  if (written < 0) return std::nullopt;
+  // A name that does not fit is -1 from glibc but its whole length from mingw's runtime (as from
+  // C99's snprintf), with only what fits in the buffer.
+  if (written < 0 || static_cast<size_t>(written) >= kFrameNameChars) return std::nullopt;
   return std::wstring(buffer, static_cast<size_t>(written));
 }
 

@@ -37,7 +37,8 @@ struct FrameSequence {
 
 // The pattern with `frame` put in ("res\x\%.3d.png", 7 -> "res\x\007.png"). Nothing when the
 // pattern holds another conversion than one integer ("%s", "%d%d", "%*d", "%n" would read
-// arguments that are not there) or the name would not fit 260 characters.
+// arguments that are not there) or the name would not fit a buffer of 260 characters (259 and its
+// terminator).
 std::optional<std::wstring> FormatFrameName(std::wstring_view pattern, uint32_t frame);
 
 }  // namespace SkinUI

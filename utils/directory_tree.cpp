@@ -15,8 +15,9 @@ bool EnsureDirectory(const std::wstring& path) {
 
 bool CreateDirectoryTree(const std::wstring& path) {
   if (path.empty() || path.size() > kMaxDirectoryPath) return false;
+  // The root is there or not; it cannot be made ("\\server" of a share is no folder).
   size_t last = std::wstring::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
+  for (size_t i = Platform::RootLength(path); i < path.size(); ++i) {
     if (!Platform::IsPathSeparator(path[i])) continue;
     last = i;
     if (!EnsureDirectory(path.substr(0, i + 1))) return false;

@@ -11,7 +11,7 @@ std::wstring GetTempWorkDir() {
   const std::wstring folder = Platform::JoinPath(Platform::GetTempPath(), L"~PlenwickTemp.92482B06FB471E17");
   const bool ready = Platform::IsPrivateDirectory(folder) ||
                      (Platform::CreatePrivateDirectory(folder) && Platform::IsPrivateDirectory(folder));
-  return ready ? folder + Platform::kNativeSeparator : std::wstring();
+  return ready ? folder + Platform::NativeSeparator() : std::wstring();
 }
 
 }  // namespace Utils

@@ -205,6 +205,13 @@ TEST(FunnelReasons, TextsAsTheInstallerFillsThem) {
   EXPECT_EQ(InstallFunnel::CodeAndMessageReason(2, L"安装包返回失败"), L":1.code=2；2.msg=安装包返回失败");
   // The texts are cut to what a 200-character buffer holds.
   EXPECT_EQ(InstallFunnel::CodeAndMessageReason(1, std::wstring(300, L'x')).size(), 199u);
+  // A character beyond the Basic Multilingual Plane as the 199th unit (a surrogate pair where wchar_t
+  // has 16 bits) fits whole or not at all.
+  const std::wstring emoji = L"\U0001F600";
+  const std::wstring head = L":1.code=1；2.msg=" + std::wstring(182, L'x');
+  ASSERT_EQ(head.size(), 198u);
+  EXPECT_EQ(InstallFunnel::CodeAndMessageReason(1, std::wstring(182, L'x') + emoji + L"tail"),
+            head + (emoji.size() == 1 ? emoji : L""));
 }
 
 }  // namespace

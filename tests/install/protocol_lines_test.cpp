@@ -88,6 +88,11 @@ TEST(ProtocolValues, CodePageNumbers) {
 TEST(ProtocolValues, TextValuesAreCutAt771Characters) {
   const std::wstring longValue(5000, L'界');
   EXPECT_EQ(Protocol::TextValue(longValue), std::wstring(771, L'界'));
+  // A character beyond the Basic Multilingual Plane is one wchar_t on Linux and a surrogate pair on
+  // Windows: on the 771st unit it fits whole or not at all.
+  const std::wstring emoji = L"\U0001F600";
+  EXPECT_EQ(Protocol::TextValue(std::wstring(770, L'x') + emoji + L"yz"),
+            std::wstring(770, L'x') + (emoji.size() == 1 ? emoji : L""));
   EXPECT_EQ(Protocol::TextValue(L"a\r"), L"a\r");
   EXPECT_EQ(Protocol::Trimmed(L" \tSuccess \r"), L"Success");
 }

@@ -15,6 +15,17 @@ TEST(Codepage, AnsiPageIsUtf8WhateverTheLocale) {
   EXPECT_EQ(Platform::WideToAnsi(L"安"), "\xE5\xAE\x89");
 }
 
+// The rule that holds on every system: each invalid stretch becomes replacement characters and the
+// valid text around it is kept. How many replacements a stretch gives differs: one per invalid
+// sequence here, one per invalid byte from Windows' converter; runs of them are counted as one.
+// Nothing in the installer counts them.
+std::wstring WithReplacementRunsAsOne(std::wstring text) {
+  std::wstring out;
+  for (wchar_t c : text)
+    if (c != L'\uFFFD' || out.empty() || out.back() != L'\uFFFD') out.push_back(c);
+  return out;
+}
+
 struct BadUtf8 {
   const char* bytes;
   const wchar_t* decoded;
@@ -27,8 +38,10 @@ TEST(Codepage, InvalidUtf8BecomesReplacementCharacters) {
       {"\xED\xA0\x80", L"\uFFFD"},          // a surrogate
       {"\xFF", L"\uFFFD"},
       {"\xE2\x82z", L"\uFFFDz"},            // broken sequence keeps the following character
+      {"\xE5\xAE\x89\xFF\xE8\xA3\x85", L"安\uFFFD装"},
   };
-  for (const BadUtf8& c : cases) EXPECT_EQ(Platform::Utf8ToWide(c.bytes), c.decoded) << c.bytes;
+  for (const BadUtf8& c : cases)
+    EXPECT_EQ(WithReplacementRunsAsOne(Platform::Utf8ToWide(c.bytes)), c.decoded) << c.bytes;
 }
 
 TEST(Codepage, NumberedPagesGoThroughTheSystemConverter) {
@@ -36,8 +49,11 @@ TEST(Codepage, NumberedPagesGoThroughTheSystemConverter) {
   EXPECT_EQ(Platform::ToWide("\xD6\xD0\xCE\xC4", 936), L"中文");
   EXPECT_EQ(Platform::FromWide(L"中文", 936), "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(Platform::ToWide("caf\xE9", 1252), L"café");
-  // A GBK lead byte cut off at the end becomes one replacement character.
-  EXPECT_EQ(Platform::ToWide("ab\xD6", 936), L"ab\uFFFD");
+  // A GBK lead byte cut off at the end keeps the text before it and gives at most one character in
+  // its place (U+FFFD here; Windows' converter gives the page's default character, "?").
+  const std::wstring cut = Platform::ToWide("ab\xD6", 936);
+  EXPECT_EQ(cut.substr(0, 2), L"ab");
+  EXPECT_LE(cut.size(), 3u);
 }
 
 TEST(Codepage, UnknownPageGivesEmptyText) {

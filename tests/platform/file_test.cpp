@@ -29,8 +29,73 @@ TEST(Path, SplitsOnBothSeparators) {
     EXPECT_EQ(Platform::FileNameOf(c.path), c.fileName) << c.path;
     EXPECT_EQ(Platform::DirectoryOf(c.path), c.directory) << c.path;
   }
-  EXPECT_EQ(Platform::JoinPath(L"/a/", L"\\b\\c.ini"), L"/a/b/c.ini");
-  EXPECT_EQ(Platform::NativePath(L"\\__Package_Quorvane.exe"), L"/__Package_Quorvane.exe");
+  using Platform::PathStyle;
+  EXPECT_EQ(Platform::JoinPath(L"/a/", L"\\b\\c.ini", PathStyle::Posix), L"/a/b/c.ini");
+  EXPECT_EQ(Platform::JoinPath(L"C:\\a\\", L"/b/c.ini", PathStyle::Windows), L"C:\\a\\b\\c.ini");
+  EXPECT_EQ(Platform::NativePath(L"\\__Package_Quorvane.exe", PathStyle::Posix), L"/__Package_Quorvane.exe");
+  EXPECT_EQ(Platform::NativePath(L"D:/Apps/Quorvane", PathStyle::Windows), L"D:\\Apps\\Quorvane");
+  EXPECT_EQ(Platform::JoinPath(L"a", L"b"), std::wstring(L"a") + Platform::NativeSeparator() + L"b");
+}
+
+// Both systems' rules, checked on either: what is absolute, and how long the root is that a
+// folder tree is created below.
+struct RootCase {
+  const wchar_t* path;
+  bool posixAbsolute;
+  bool windowsAbsolute;
+  size_t posixRoot;
+  size_t windowsRoot;
+};
+
+TEST(Path, AbsolutePathsAndRootsOfEachSystem) {
+  const RootCase cases[] = {
+      {L"/opt/Quorvane", true, false, 1, 1},  // Windows: the root of the current drive
+      {L"\\opt", true, false, 1, 1},
+      {L"C:\\Apps", false, true, 0, 3},
+      {L"C:/Apps", false, true, 0, 3},
+      {L"c:\\", false, true, 0, 3},
+      {L"C:Apps", false, false, 0, 2},  // Windows: the current folder of drive C
+      {L"C:", false, false, 0, 2},
+      {L"1:\\x", false, false, 0, 0},
+      {L"\\\\server\\share\\dir", true, true, 1, 15},
+      {L"\\\\server\\share", true, true, 1, 14},
+      {L"//server/share/dir", true, true, 1, 15},
+      {L"\\\\?\\C:\\x", true, true, 1, 7},
+      {L"\\\\?\\unc\\server\\share\\x", true, true, 1, 21},
+      {L"\\\\.\\pipe\\name", true, true, 1, 9},
+      {L"apps", false, false, 0, 0},
+      {L"", false, false, 0, 0},
+  };
+  using Platform::PathStyle;
+  for (const RootCase& c : cases) {
+    EXPECT_EQ(Platform::IsAbsolutePath(c.path, PathStyle::Posix), c.posixAbsolute) << c.path;
+    EXPECT_EQ(Platform::IsAbsolutePath(c.path, PathStyle::Windows), c.windowsAbsolute) << c.path;
+    EXPECT_EQ(Platform::RootLength(c.path, PathStyle::Posix), c.posixRoot) << c.path;
+    EXPECT_EQ(Platform::RootLength(c.path, PathStyle::Windows), c.windowsRoot) << c.path;
+  }
+}
+
+struct ResolveCase {
+  Platform::PathStyle style;
+  const wchar_t* base;
+  const wchar_t* path;
+  const wchar_t* resolved;
+};
+
+// A folder given absolute (a skin folder, say) is taken as it is; a relative one is found under the
+// program's folder.
+TEST(Path, ResolvesAgainstABaseOnlyWhatIsRelative) {
+  using Platform::PathStyle;
+  const ResolveCase cases[] = {
+      {PathStyle::Windows, L"C:\\Program Files\\Q", L"skin", L"C:\\Program Files\\Q\\skin"},
+      {PathStyle::Windows, L"C:\\Program Files\\Q", L"D:\\skins", L"D:\\skins"},
+      {PathStyle::Windows, L"C:\\Program Files\\Q", L"D:/skins/a", L"D:\\skins\\a"},
+      {PathStyle::Windows, L"C:\\Program Files\\Q", L"\\\\srv\\share\\skin", L"\\\\srv\\share\\skin"},
+      {PathStyle::Posix, L"/opt/q", L"skin", L"/opt/q/skin"},
+      {PathStyle::Posix, L"/opt/q", L"/srv/skin", L"/srv/skin"},
+      {PathStyle::Posix, L"/opt/q", L"C:\\skins", L"/opt/q/C:/skins"},  // a relative name here
+  };
+  for (const ResolveCase& c : cases) EXPECT_EQ(Platform::ResolvePath(c.base, c.path, c.style), c.resolved) << c.path;
 }
 
 class FileTest : public ::testing::Test {

@@ -90,11 +90,17 @@ TEST_F(IniTest, IntegersReadLikeTheSystem) {
 }
 
 TEST_F(IniTest, ReadsUtf16FilesAndUtf8Bom) {
-  const std::u16string text = u"[S]\r\nK=\u5b89\u88c5\r\n";
+  const std::u16string text = u"[S]\r\nK=\u5b89\u88c5\r\nPair=a\U0001F600b\r\nCut=ab\U0001F600\r\n";
   std::string bytes = "\xFF\xFE";
   for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
   WriteRaw(bytes);
   EXPECT_EQ(Get(L"S", L"K"), L"安装");
+  // The same wide text whether wchar_t holds the pair as two units or as one character.
+  EXPECT_EQ(Get(L"S", L"Pair"), L"a\U0001F600b");
+  // Three units of room: the whole character with a 32-bit wchar_t, neither half with a 16-bit one.
+  const std::wstring cut = Get(L"S", L"Cut", 4);
+  EXPECT_TRUE(cut == L"ab\U0001F600" || cut == L"ab") << cut.size() << " units";
+  EXPECT_LE(cut.size(), 3u);
   WriteRaw("\xEF\xBB\xBF[S]\nK=v\n");
   EXPECT_EQ(Get(L"S", L"K"), L"v");
 }

@@ -1,6 +1,5 @@
 // The edit box as a user drives it: it scrolls to keep the caret in view, a click places the
-// caret, Shift and the mouse select, the clipboard keys work on the selection; and the text
-// helpers never split a surrogate pair where wchar_t is 16 bits.
+// caret, Shift and the mouse select, the clipboard keys work on the selection.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include "ui/framework/edit.h"
 #include "ui/framework/font.h"
 #include "ui/framework/headless/headless_host.h"
-#include "ui/framework/text_boundaries.h"
 #include "ui/framework/text_input.h"
 #include "ui/framework/window_registry.h"
 
@@ -241,32 +239,6 @@ TEST_F(EditBox, AnInputMethodComposesAtTheCaret) {
     EXPECT_EQ(host.TextInputCaret(w).has_value(), c.takes) << c.readOnly << c.password;
     ASSERT_TRUE(host.Click(w, L"other"));
   }
-}
-
-// With a 16-bit wchar_t (Windows) U+1F600 is the pair D83D DE00; the helpers must treat it as one
-// character wherever they step, cut or count. char16_t has the same width everywhere.
-TEST(TextBoundaries, SurrogatePairsAreNeverSplit) {
-  const std::u16string_view text = u"a\U0001F600b\U0001F600";  // a, pair, b, pair: 6 units
-  ASSERT_EQ(text.size(), 6u);
-  struct Case { size_t pos; bool boundary; size_t next, prev, cut; } cases[] = {
-      {0, true, 1, 0, 0}, {1, true, 3, 0, 1}, {2, false, 3, 1, 1}, {3, true, 4, 1, 3},
-      {4, true, 6, 3, 4}, {5, false, 6, 4, 4}, {6, true, 6, 4, 6},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IsCharBoundary(text, c.pos), c.boundary) << c.pos;
-    EXPECT_EQ(NextCharBoundary(text, c.pos), c.next) << c.pos;
-    EXPECT_EQ(PrevCharBoundary(text, c.pos), c.prev) << c.pos;
-    EXPECT_EQ(CutAtCharBoundary(text, c.pos), c.cut) << c.pos;
-  }
-  EXPECT_EQ(CountChars(text), 4u);
-  // Half a pair on its own is a character of its own, not half of one.
-  const std::u16string_view broken = u"x\xD83Dy";
-  EXPECT_EQ(NextCharBoundary(broken, 1), 2u);
-  EXPECT_EQ(CountChars(broken), 3u);
-  // With a 32-bit unit every unit is a character, surrogate values or not.
-  const std::u32string_view wide = U"a\U0001F600b";
-  EXPECT_EQ(NextCharBoundary(wide, 1), 2u);
-  EXPECT_EQ(CountChars(wide), 3u);
 }
 
 TEST(TextBoundaries, CaretOffsetsGrowWithTheText) {

@@ -107,6 +107,10 @@ TEST(FrameSequence, FrameNamesTakeOneIntegerAndNothingElse) {
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFrameName(c.pattern, c.frame), c.name) << c.pattern;
   EXPECT_EQ(FormatFrameName(std::wstring(300, L'a') + L"%d", 1), std::nullopt) << "longer than 260 characters";
+  // The buffer holds 260 characters with the terminator.
+  EXPECT_EQ(FormatFrameName(std::wstring(258, L'a') + L"%d", 1), std::wstring(258, L'a') + L"1");
+  EXPECT_EQ(FormatFrameName(std::wstring(259, L'a') + L"%d", 1), std::nullopt) << "260 characters";
+  EXPECT_EQ(FormatFrameName(L"%0300d", 1), std::nullopt) << "a width beyond the buffer";
 }
 
 TEST(SequenceControls, PlayOnTimer2100AndStopByThemselves) {

@@ -26,6 +26,11 @@ TEST(InstallerProgress, SharesOfTheBar) {
 TEST(InstallerProgress, TextIsCutToTheLabelsBuffer) {
   const std::wstring longFormat = std::wstring(300, L'x') + L"%d";
   EXPECT_EQ(ProgressText(5, longFormat, 0), std::wstring(249, L'x'));
+  // A character beyond the Basic Multilingual Plane as the 249th unit (a surrogate pair where
+  // wchar_t has 16 bits) fits whole or not at all.
+  const std::wstring emoji = L"\U0001F600";
+  EXPECT_EQ(ProgressText(5, std::wstring(248, L'x') + emoji + L"%d", 0),
+            std::wstring(248, L'x') + (emoji.size() == 1 ? emoji : L""));
   EXPECT_EQ(ProgressText(5, L"", 61), L"正在安装中:5%，请耐心等待...");
   EXPECT_EQ(ProgressText(5, L"", 60), L"正在安装中:5%，请稍候...");
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text_boundaries.h"
 #include "ui/framework/attribute_values.h"
 #include "ui/framework/host.h"
 #include "ui/framework/keyboard_state.h"
 #include "ui/framework/paint_manager.h"
-#include "ui/framework/text_boundaries.h"
 #include "ui/framework/text_input.h"
 
 namespace SkinUI {
@@ -27,10 +27,10 @@ bool IsHeld(UINT key) { return GetKeyState(key) < 0; }
 std::wstring OneLine(std::wstring_view text) {
   std::wstring clean;
   for (size_t pos = 0; pos < text.size();) {
-    const size_t next = NextCharBoundary(text, pos);
+    const size_t next = Platform::NextCharBoundary(text, pos);
     const std::wstring_view ch = text.substr(pos, next - pos);
     const bool control = ch.size() == 1 && (ch[0] < 0x20 || ch[0] == 0x7F);
-    const bool brokenHalf = ch.size() == 1 && (IsHighSurrogate(ch[0]) || IsLowSurrogate(ch[0]));
+    const bool brokenHalf = ch.size() == 1 && (Platform::IsHighSurrogate(ch[0]) || Platform::IsLowSurrogate(ch[0]));
     if (!control && !brokenHalf) clean.append(ch);
     pos = next;
   }
@@ -49,7 +49,7 @@ void* CEditUI::GetInterface(std::wstring_view name) {
 }
 
 void CEditUI::SetText(std::wstring_view text) {
-  CLabelUI::SetText(text.substr(0, CutAtCharBoundary(text, static_cast<size_t>(m_uMaxChar))));
+  CLabelUI::SetText(text.substr(0, Platform::CutAtCharBoundary(text, static_cast<size_t>(m_uMaxChar))));
   m_iCaret = m_iSelAnchor = static_cast<int>(m_sText.size());
   m_chHighSurrogate = 0;
   ScrollToCaret();
@@ -81,7 +81,7 @@ void CEditUI::SetSel(int start, int end) {
   const int length = static_cast<int>(m_sText.size());
   const auto place = [&](int pos) {
     pos = pos < 0 || pos > length ? length : pos;
-    return static_cast<int>(CutAtCharBoundary(m_sText, static_cast<size_t>(pos)));
+    return static_cast<int>(Platform::CutAtCharBoundary(m_sText, static_cast<size_t>(pos)));
   };
   m_iSelAnchor = place(start);
   m_iCaret = place(end);
@@ -108,7 +108,7 @@ void CEditUI::ReplaceSelection(std::wstring_view text) {
   const auto [start, end] = GetSel();
   const size_t kept = m_sText.size() - static_cast<size_t>(end - start);
   const size_t room = static_cast<size_t>(m_uMaxChar) > kept ? m_uMaxChar - kept : 0;
-  clean.resize(CutAtCharBoundary(clean, room));
+  clean.resize(Platform::CutAtCharBoundary(clean, room));
   if (clean.empty() && start == end) return;
   m_sText.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), clean);
   m_iCaret = m_iSelAnchor = start + static_cast<int>(clean.size());
@@ -142,9 +142,9 @@ void CEditUI::OnChar(wchar_t ch) {
     DeleteSelection();
   } else if (ch == kCtrlV) {
     if (host) ReplaceSelection(host->GetClipboardText());
-  } else if (IsHighSurrogate(ch)) {
+  } else if (Platform::IsHighSurrogate(ch)) {
     m_chHighSurrogate = ch;  // the pair goes in once its second half arrives
-  } else if (IsLowSurrogate(ch)) {
+  } else if (Platform::IsLowSurrogate(ch)) {
     if (m_chHighSurrogate) {
       const wchar_t pair[2] = {m_chHighSurrogate, ch};
       ReplaceSelection(std::wstring_view(pair, 2));
@@ -162,7 +162,8 @@ bool CEditUI::OnKeyDown(wchar_t key) {
   switch (key) {
     case VK_BACK:
       if (m_bReadOnly) return true;
-      if (!HasSelection()) m_iSelAnchor = static_cast<int>(PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
+      if (!HasSelection())
+        m_iSelAnchor = static_cast<int>(Platform::PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
       DeleteSelection();
       return true;
     case VK_DELETE:
@@ -171,7 +172,8 @@ bool CEditUI::OnKeyDown(wchar_t key) {
         return true;
       }
       if (m_bReadOnly) return true;
-      if (!HasSelection()) m_iSelAnchor = static_cast<int>(NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
+      if (!HasSelection())
+        m_iSelAnchor = static_cast<int>(Platform::NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret)));
       DeleteSelection();
       return true;
     case VK_INSERT:
@@ -181,11 +183,11 @@ bool CEditUI::OnKeyDown(wchar_t key) {
     case VK_LEFT:
       // Without Shift a selection collapses to the side the arrow points to.
       if (HasSelection() && !shift) MoveCaret(GetSel().first, false);
-      else MoveCaret(static_cast<int>(PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
+      else MoveCaret(static_cast<int>(Platform::PrevCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
       return true;
     case VK_RIGHT:
       if (HasSelection() && !shift) MoveCaret(GetSel().second, false);
-      else MoveCaret(static_cast<int>(NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
+      else MoveCaret(static_cast<int>(Platform::NextCharBoundary(m_sText, static_cast<size_t>(m_iCaret))), shift);
       return true;
     case VK_HOME: MoveCaret(0, shift); return true;
     case VK_END: MoveCaret(length, shift); return true;
@@ -298,12 +300,12 @@ CEditUI::Shown CEditUI::MeasureShown() const {
     return shown;
   }
   // One password character per character: a pair is hidden behind one, like any other character.
-  shown.text.assign(CountChars(m_sText), m_cPasswordChar);
+  shown.text.assign(Platform::CountChars(m_sText), m_cPasswordChar);
   const std::vector<int> masked = CaretOffsets(shown.text, font);
   shown.offsets.resize(m_sText.size() + 1);
   size_t ch = 0;
   for (size_t unit = 0; unit < m_sText.size(); ++ch) {
-    const size_t next = NextCharBoundary(m_sText, unit);
+    const size_t next = Platform::NextCharBoundary(m_sText, unit);
     for (; unit < next; ++unit) shown.offsets[unit] = masked[ch];
   }
   shown.offsets[m_sText.size()] = masked[ch];
@@ -384,7 +386,7 @@ int CEditUI::CaretFromPoint(int x) const {
   const int relative = x - TextOrigin(shown);
   int best = 0;
   for (size_t unit = 0; unit < m_sText.size();) {
-    unit = NextCharBoundary(m_sText, unit);
+    unit = Platform::NextCharBoundary(m_sText, unit);
     if (std::abs(shown.offsets[ShownIndex(static_cast<int>(unit))] - relative) <
         std::abs(shown.offsets[ShownIndex(best)] - relative))
       best = static_cast<int>(unit);

@@ -8,9 +8,9 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/text_boundaries.h"
 #include "ui/framework/messages.h"
 #include "ui/framework/pango_text.h"
-#include "ui/framework/text_boundaries.h"
 
 namespace SkinUI {
 namespace {
@@ -147,7 +147,7 @@ std::vector<int> CaretOffsets(std::wstring_view text, const FontInfo& font) {
   std::vector<std::pair<size_t, size_t>> starts;  // (unit, byte)
   size_t bytes = 0;
   for (size_t unit = 0; unit < text.size();) {
-    const size_t next = NextCharBoundary(text, unit);
+    const size_t next = Platform::NextCharBoundary(text, unit);
     starts.emplace_back(unit, bytes);
     bytes += Platform::WideToUtf8(text.substr(unit, next - unit)).size();
     unit = next;

@@ -46,9 +46,7 @@ HWND WindowBase::Create(HWND owner, std::wstring_view title, uint32_t style, uin
 
 bool WindowBase::BuildSkin() {
   const std::wstring folder = GetSkinFolder();
-  const std::wstring path = Platform::IsAbsolutePath(folder)
-                                ? folder
-                                : Platform::JoinPath(Platform::DirectoryOf(Platform::ModuleFileName()), folder);
+  const std::wstring path = Platform::ResolvePath(Platform::DirectoryOf(Platform::ModuleFileName()), folder);
   Resources::SetResourcePath(path);
   m_pm.SetResourceSource({GetResourceType(), path});
   if (GetResourceType() == UILIB_ZIPRESOURCE && !Resources::LoadPackageResource(L"ZIPRES", GetResourceID())) {

@@ -1,14 +1,16 @@
 #pragma once
 // Where wide text may be cut, counted and stepped through. With a 16-bit wchar_t (Windows) a
 // character outside the Basic Multilingual Plane takes two units, a surrogate pair, and cutting
-// between them leaves two broken halves; with a 32-bit wchar_t (here) every unit is a character.
-// The helpers take any character type, so the 16-bit rules are the same code for wchar_t on
-// Windows and char16_t everywhere (and are tested with char16_t here).
+// between them leaves two broken halves; with a 32-bit wchar_t (Linux) every unit is a character.
+// Limits on wide text ("at most 771 characters") count units of the system's wchar_t and never
+// keep half a pair. The helpers take any character type, so the 16-bit rules are the same code for
+// wchar_t on Windows and char16_t everywhere (and are tested with char16_t on every system).
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace SkinUI {
+namespace Platform {
 
 template <class Char>
 constexpr bool IsHighSurrogate(Char c) {
@@ -50,6 +52,12 @@ constexpr size_t CutAtCharBoundary(std::basic_string_view<Char> text, size_t uni
   return IsCharBoundary(text, units) ? units : units - 1;
 }
 
+// `text` cut to at most `units` units on a character boundary.
+template <class Char>
+std::basic_string<Char> CutToUnits(std::basic_string_view<Char> text, size_t units) {
+  return std::basic_string<Char>(text.substr(0, CutAtCharBoundary(text, units)));
+}
+
 // The number of characters (a pair counts once).
 template <class Char>
 constexpr size_t CountChars(std::basic_string_view<Char> text) {
@@ -58,11 +66,12 @@ constexpr size_t CountChars(std::basic_string_view<Char> text) {
   return n;
 }
 
-// Overloads for the framework's own strings, so callers need not name the character type.
+// Overloads for the system's wide strings, so callers need not name the character type.
 inline bool IsCharBoundary(std::wstring_view text, size_t pos) { return IsCharBoundary<wchar_t>(text, pos); }
 inline size_t NextCharBoundary(std::wstring_view text, size_t pos) { return NextCharBoundary<wchar_t>(text, pos); }
 inline size_t PrevCharBoundary(std::wstring_view text, size_t pos) { return PrevCharBoundary<wchar_t>(text, pos); }
 inline size_t CutAtCharBoundary(std::wstring_view text, size_t units) { return CutAtCharBoundary<wchar_t>(text, units); }
+inline std::wstring CutToUnits(std::wstring_view text, size_t units) { return CutToUnits<wchar_t>(text, units); }
 inline size_t CountChars(std::wstring_view text) { return CountChars<wchar_t>(text); }
 
-}  // namespace SkinUI
+}  // namespace Platform
