@@ -21,8 +21,11 @@ endforeach()
 # Windows 7 API level, wide-character Win32 calls, fully static programs. (set, not append: CMake
 # reads this file more than once.)
 set(qv_win32_defines "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -DUNICODE -D_UNICODE")
-set(CMAKE_C_FLAGS_INIT "${qv_win32_defines}")
-set(CMAKE_CXX_FLAGS_INIT "${qv_win32_defines}")
+# Floating point in SSE registers, as on x86-64: the x87 unit's extra precision made the same
+# double arithmetic give other results here (a truncated 0.5 x 0.7 x 100 came out 34, not 35).
+set(qv_win32_math "-msse2 -mfpmath=sse")
+set(CMAKE_C_FLAGS_INIT "${qv_win32_defines} ${qv_win32_math}")
+set(CMAKE_CXX_FLAGS_INIT "${qv_win32_defines} ${qv_win32_math}")
 set(CMAKE_RC_FLAGS_INIT "${qv_win32_defines}")
 foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
