@@ -9,21 +9,22 @@
 # QV_LZMA_SDK_SOURCE names another unpacked 7zip source tree.
 
 set(QV_LZMA_SDK_SOURCE "" CACHE PATH "An unpacked 7zip source tree (empty: the one scripts/setup cached)")
-if(NOT QV_LZMA_SDK_SOURCE)
+# Located anew at every configure, so a build follows the version scripts/setup last unpacked.
+set(qv_sdk_root ${QV_LZMA_SDK_SOURCE})
+if(NOT qv_sdk_root)
   execute_process(
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/debian-source --locate 7zip
-    OUTPUT_VARIABLE located OUTPUT_STRIP_TRAILING_WHITESPACE
+    OUTPUT_VARIABLE qv_sdk_root OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_VARIABLE locate_error
     RESULT_VARIABLE locate_result)
   if(NOT locate_result EQUAL 0)
     message(FATAL_ERROR "The LZMA SDK's sources are not unpacked: run scripts/setup "
                         "(or set QV_LZMA_SDK_SOURCE). ${locate_error}")
   endif()
-  set(QV_LZMA_SDK_SOURCE ${located} CACHE PATH "An unpacked 7zip source tree (empty: the one scripts/setup cached)" FORCE)
 endif()
-set(qv_sdk ${QV_LZMA_SDK_SOURCE}/C)
+set(qv_sdk ${qv_sdk_root}/C)
 if(NOT EXISTS ${qv_sdk}/7zArcIn.c)
-  message(FATAL_ERROR "${QV_LZMA_SDK_SOURCE} holds no LZMA SDK (C/7zArcIn.c is missing)")
+  message(FATAL_ERROR "${qv_sdk_root} holds no LZMA SDK (C/7zArcIn.c is missing)")
 endif()
 
 # The Windows build's reader (scripts/win32-deps) is made of these too, with the SDK's file and
@@ -50,4 +51,5 @@ if(QV_SANITIZE STREQUAL "address" OR QV_FUZZ)
   target_compile_options(qv_lzma_sdk_encoder PRIVATE -fno-sanitize=alignment)
 endif()
 unset(qv_sdk)
+unset(qv_sdk_root)
 unset(qv_sdk_reader)
