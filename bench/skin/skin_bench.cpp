@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours, oursCpu, theirs;
   size_t files = 0, unpacked = 0;
+  uint64_t readerPeak = 0;
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
     const std::clock_t cpuStart = std::clock();
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
     ours.push_back(Milliseconds(start));
     oursCpu.push_back(CpuMilliseconds(cpuStart));
     files = package.Entries().size();
+    readerPeak = package.ReaderPeakBytes();
     unpacked = 0;
     for (const auto& e : package.Entries()) unpacked += e.data.size();
 
@@ -68,6 +71,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("skin archive: %zu bytes packed, %zu files, %zu bytes unpacked\n", resource->second, files, unpacked);
+  std::printf("archive reader's peak memory while opening: %llu bytes (budget %llu)\n",
+              static_cast<unsigned long long>(readerPeak),
+              static_cast<unsigned long long>(SkinUI::ResourcePackage::ReaderBudget(resource->second)));
   std::printf("open+decompress in memory  best %7.2f ms  median %7.2f ms  (aim < 30 ms)\n",
               *std::min_element(ours.begin(), ours.end()), Median(ours));
   std::printf("  processor time            best %7.2f ms  median %7.2f ms\n",

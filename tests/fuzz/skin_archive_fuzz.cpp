@@ -1,6 +1,7 @@
 // The skin archive reader on arbitrary bytes. A damaged or truncated archive must open as nothing
 // (every lookup "not found"); one that opens serves every entry it lists, whole, within the
-// package's limits. Huge allocations are findings too (the fuzzer runs with a malloc limit).
+// package's limits. The archive reader never holds more than its budget, and huge allocations are
+// findings too (the fuzzer, and the replay in the sanitizer build, run with a malloc limit).
 //
 // The reader checks the start header's check sum before anything else, so when the input begins
 // with the 7z signature it is also tried with the check sums of the start header and of the
@@ -36,6 +37,7 @@ void CheckPackage(const std::vector<uint8_t>& bytes) {
   SkinUI::ResourcePackage package;
   const bool opened = package.Open(bytes.data(), bytes.size());
   FUZZ_CHECK(opened == package.IsOpen());
+  FUZZ_CHECK(package.ReaderPeakBytes() <= SkinUI::ResourcePackage::ReaderBudget(bytes.size()));
   if (!opened) {
     FUZZ_CHECK(package.Entries().empty());
     FUZZ_CHECK(!package.Find(L"mainWnd.xml", nullptr, nullptr));

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/resource.h"
+#include "tests/support/test_files.h"
 #include "tests/ui_skin/seven_zip_writer.h"
 #include "tests/ui_skin/skin_archive.h"
+#include "ui/framework/utf16_text.h"
 
 namespace {
 
@@ -219,22 +223,16 @@ std::string WithHeaderDictionary(const std::string& good, uint32_t dictionary) {
   return s;
 }
 
-// A well-formed archive whose decoder asks for a dictionary no skin needs is refused before the
-// decoder reserves it; up to the package's unpacked limit it opens with every file intact.
-TEST_F(SkinPackageTest, DictionaryBeyondTheUnpackedLimitIsRefused) {
-  struct Case {
-    uint32_t dictionary;
-    bool opens;
-  } cases[] = {{1536u << 20, false}, {0xFFFFFFFFu, false}, {(64u << 20) + 1, false}, {64u << 20, true}};
-  for (const Case& c : cases) {
-    const std::string bytes = WithHeaderDictionary(*archive_, c.dictionary);
+// The reader unpacks a block straight into a buffer of the block's size (at most the unpacked
+// limit), so the dictionary an LZMA coder names is only a number: a header naming a huge one opens
+// like the true archive, and the reader holds not a byte more for it.
+TEST_F(SkinPackageTest, AHugeDictionaryNamedByTheHeaderCoderReservesNothing) {
+  for (uint32_t dictionary : {1536u << 20, 0xFFFFFFFFu, (64u << 20) + 1, 64u << 20}) {
+    const std::string bytes = WithHeaderDictionary(*archive_, dictionary);
     ASSERT_FALSE(bytes.empty()) << "the skin's header has no LZMA decoder record";
     ResourcePackage package;
-    ASSERT_EQ(package.Open(bytes.data(), bytes.size()), c.opens) << c.dictionary;
-    if (!c.opens) {
-      ExpectNothingFound(package, "huge dictionary");
-      continue;
-    }
+    ASSERT_TRUE(package.Open(bytes.data(), bytes.size())) << dictionary;
+    EXPECT_EQ(package.ReaderPeakBytes(), package_->ReaderPeakBytes()) << dictionary;
     ASSERT_EQ(package.Entries().size(), package_->Entries().size());
     for (size_t e = 0; e < package.Entries().size(); ++e)
       EXPECT_EQ(package.Entries()[e].data, package_->Entries()[e].data);
@@ -270,8 +268,10 @@ TEST_F(SkinPackageTest, DamageAnywhereInThePackedStreamIsNeverServed) {
 }
 
 // Archives written by hand with every check sum right, whose header counts lie: the reader
-// library reserves what the counts say before it finds out (gigabytes for a few hundred bytes), so
-// they are refused first, whether the header is plain or compressed.
+// reserves tables by the counts before it checks them against the records that follow (8 bytes a
+// file for 82 million files is 656 MB from a 200-byte archive), so its memory comes from a budget
+// and such a reservation fails instead; whether the header is plain or compressed, the archive is
+// refused having held next to nothing.
 TEST(HandMadeArchiveTest, ForgedHeadersAreRefusedAndTrueOnesOpen) {
   using SkinTest::HeaderCounts;
   using SkinTest::HeaderPacking;
@@ -302,6 +302,7 @@ TEST(HandMadeArchiveTest, ForgedHeadersAreRefusedAndTrueOnesOpen) {
     ASSERT_EQ(package.Open(archive.data(), archive.size()), c.opens) << c.what;
     if (!c.opens) {
       ExpectNothingFound(package, c.what);
+      EXPECT_LT(package.ReaderPeakBytes(), 1u << 20) << c.what;
       continue;
     }
     ASSERT_EQ(package.Entries().size(), files.size()) << c.what;
@@ -309,6 +310,149 @@ TEST(HandMadeArchiveTest, ForgedHeadersAreRefusedAndTrueOnesOpen) {
       const auto data = package.Data(std::wstring(f.name.begin(), f.name.end()));
       ASSERT_TRUE(data) << c.what << ": " << f.name;
       EXPECT_EQ(*data, f.data) << c.what << ": " << f.name;
+    }
+  }
+}
+
+// True counts up to the limit: 4096 items open, one more is refused, the header plain or packed.
+TEST(HandMadeArchiveTest, ItemLimitHoldsForTrueCounts) {
+  for (const size_t count : {ResourcePackage::kMaxEntries, ResourcePackage::kMaxEntries + 1}) {
+    std::vector<SkinTest::StoredFile> files;
+    for (size_t i = 0; i < count; ++i) files.push_back({"f" + std::to_string(i), std::string(1, static_cast<char>(i))});
+    for (const bool compressed : {false, true}) {
+      const std::string archive =
+          SkinTest::SevenZipArchive(SkinTest::StoredData(files), SkinTest::PlainHeader(files), {compressed});
+      ResourcePackage package;
+      const bool opens = count <= ResourcePackage::kMaxEntries;
+      ASSERT_EQ(package.Open(archive.data(), archive.size()), opens) << count << (compressed ? " packed" : " plain");
+      if (!opens) {
+        ExpectNothingFound(package, "too many items");
+        continue;
+      }
+      ASSERT_EQ(package.Entries().size(), count);
+      EXPECT_EQ(*package.Data(L"f4095"), std::string(1, static_cast<char>(4095)));
+    }
+  }
+}
+
+// --- Archives 7-Zip writes, by method: what the reader unpacks and what it refuses.
+
+// Runs 7-Zip in `folder` with `switches`, adding `items` to `archive`.
+void SevenZipAdd(const std::filesystem::path& folder, const std::string& switches, const std::filesystem::path& archive,
+                 const std::string& items) {
+  // UTF-8 names: 7-Zip reads the names on disk in the locale's encoding.
+  const std::string command = "cd '" + folder.string() + "' && LC_ALL=C.UTF-8 " + QV_SEVEN_ZIP +
+                              " a -bd -bso0 -bsp0 -t7z " + switches + " '" + archive.string() + "' " + items;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(SevenZipToolArchiveTest, EveryMethodASkinMayUseOpensAndTheOthersAreRefused) {
+  TestSupport::TempDir dir("qv-skin-7z");
+  const std::filesystem::path in = dir / "in";
+  std::string xml, binary;
+  for (int i = 0; i < 50; ++i) xml += "<Window size=\"10,10\"/>\n";
+  for (uint32_t i = 0, x = 12345; i < 5000; ++i) binary.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 16));
+  // Names as the archive stores them (UTF-16): one outside the Basic Multilingual Plane, a
+  // surrogate pair there, which is one character in a 32-bit wchar_t.
+  const struct {
+    const char* path;  // UTF-8, on disk
+    std::wstring name;
+    std::string data;
+  } files[] = {
+      {"mainWnd.xml", L"mainWnd.xml", xml},
+      {"empty.txt", L"empty.txt", ""},
+      {"res/sub/\xC3\xBCn\xC3\xAF.png", L"res/sub/\u00FCn\u00EF.png", binary},
+      {"res/\xF0\x9F\x98\x80.txt", L"res/\U0001F600.txt", "smile"},
+  };
+  std::filesystem::create_directories(in / "res" / "sub");
+  std::filesystem::create_directories(in / "res" / "emptyFolder");
+  for (const auto& f : files) TestSupport::WriteFileBytes(in / f.path, f.data);
+
+  const struct {
+    const char* what;
+    const char* switches;
+    bool opens;
+  } cases[] = {
+      {"stored", "-m0=Copy", true},
+      {"LZMA", "-m0=LZMA", true},
+      {"LZMA2, one solid block, packed header (the skin's)", "-m0=LZMA2 -ms=on -mhc=on", true},
+      {"LZMA2, a block per file", "-m0=LZMA2 -ms=off", true},
+      {"LZMA2, plain header", "-m0=LZMA2 -mhc=off", true},
+      {"x86 branch filter", "-mf=BCJ -m0=LZMA", true},
+      {"x86 branch filter of four streams", "-mf=BCJ2 -m0=LZMA", true},
+      {"delta filter", "-mf=Delta:4 -m0=LZMA2", true},
+      {"ARM64 branch filter", "-mf=ARM64 -m0=LZMA2", true},
+      {"PPMd", "-m0=PPMd", false},
+      {"BZip2", "-m0=BZip2", false},
+      {"Deflate", "-m0=Deflate", false},
+      {"encrypted files", "-psecret -mhe=off", false},
+      {"encrypted header", "-psecret -mhe=on", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::filesystem::path archive = dir / ("a" + std::to_string(n++) + ".7z");
+    SevenZipAdd(in, c.switches, archive, "mainWnd.xml empty.txt res");
+    const std::string bytes = TestSupport::ReadFileBytes(archive);
+    ResourcePackage package;
+    ASSERT_EQ(package.Open(bytes.data(), bytes.size()), c.opens) << c.what;
+    if (!c.opens) {
+      ExpectNothingFound(package, c.what);
+      continue;
+    }
+    std::vector<std::wstring> names, expected;
+    for (const auto& e : package.Entries()) names.push_back(e.name);
+    for (const auto& f : files) expected.push_back(f.name);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << c.what << ": folders are no entries, names are whole characters";
+    for (const auto& f : files) {
+      size_t size = 1;
+      ASSERT_TRUE(package.Find(f.name, nullptr, &size)) << c.what << ": " << f.path;
+      EXPECT_EQ(size, f.data.size()) << c.what << ": " << f.path;
+      EXPECT_EQ(*package.Data(f.name), f.data) << c.what << ": " << f.path;
+    }
+  }
+}
+
+// Files that unpack to more than a skin may hold are refused before anything is unpacked, however
+// well they pack (zeros: the archive is a few KiB).
+TEST(SevenZipToolArchiveTest, FilesBeyondTheUnpackedLimitAreRefusedUnread) {
+  TestSupport::TempDir dir("qv-skin-7z");
+  TestSupport::WriteFileBytes(dir / "a.bin", std::string(ResourcePackage::kMaxUnpackedBytes / 2, '\0'));
+  TestSupport::WriteFileBytes(dir / "b.bin", std::string(ResourcePackage::kMaxUnpackedBytes / 2 + 1, '\0'));
+  SevenZipAdd(dir.path(), "-m0=LZMA2 -ms=on -mhc=on", dir / "big.7z", "a.bin b.bin");
+  const std::string bytes = TestSupport::ReadFileBytes(dir / "big.7z");
+  ASSERT_LT(bytes.size(), 64u << 10);
+  ResourcePackage package;
+  EXPECT_FALSE(package.Open(bytes.data(), bytes.size()));
+  ExpectNothingFound(package, "beyond the unpacked limit");
+  EXPECT_LT(package.ReaderPeakBytes(), 1u << 20);
+}
+
+// Names are stored as UTF-16. A 16-bit wchar_t (tried as char16_t) takes the units as they are; a
+// 32-bit one joins a surrogate pair into its character and turns a lone half into U+FFFD.
+TEST(ArchiveNameTest, Utf16DecodesForEitherWidthOfWideCharacter) {
+  struct Case {
+    std::vector<uint16_t> units;
+    std::u32string wide32;
+  } cases[] = {
+      {{'r', 'e', 's', '/', 'a'}, U"res/a"},
+      {{0x4E2D, 0x6587}, U"\u4E2D\u6587"},
+      {{0xD83D, 0xDE00}, U"\U0001F600"},
+      {{'a', 0xD83D, 0xDE00, 'b'}, U"a\U0001F600b"},
+      {{0xDBFF, 0xDFFF}, U"\U0010FFFF"},
+      {{0xD83D}, U"\uFFFD"},            // a high half at the end
+      {{0xD83D, 'x'}, U"\uFFFDx"},      // a high half before a plain unit
+      {{0xDE00, 0xD83D}, U"\uFFFD\uFFFD"},  // the halves in the wrong order
+      {{}, U""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SkinUI::DecodeUtf16<char32_t>(c.units.data(), c.units.size()), c.wide32);
+    EXPECT_EQ(SkinUI::DecodeUtf16<char16_t>(c.units.data(), c.units.size()),
+              std::u16string(c.units.begin(), c.units.end()));
+    const std::wstring wide = SkinUI::DecodeUtf16<wchar_t>(c.units.data(), c.units.size());
+    if constexpr (sizeof(wchar_t) == 4) {
+      EXPECT_EQ(wide, std::wstring(c.wide32.begin(), c.wide32.end()));
     }
   }
 }

@@ -1,7 +1,9 @@
 #include "tests/ui_skin/seven_zip_writer.h"
 
-#include <lzma.h>
+#include <LzmaEnc.h>
 #include <zlib.h>
+
+#include <cstdlib>
 
 namespace SkinTest {
 namespace {
@@ -28,26 +30,29 @@ uint32_t Crc(const std::string& bytes) {
   return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
-// Raw LZMA with a small dictionary; `props` receives the coder's 5 property bytes.
+void* HeapAlloc(ISzAllocPtr, size_t size) { return std::malloc(size); }
+void HeapFree(ISzAllocPtr, void* address) { std::free(address); }
+const ISzAlloc kHeap = {HeapAlloc, HeapFree};
+
+// Raw LZMA with a small dictionary, by the encoder of the SDK whose reader the package uses;
+// `props` receives the coder's 5 property bytes.
 std::string LzmaPacked(const std::string& bytes, std::string* props) {
-  lzma_options_lzma options;
-  lzma_lzma_preset(&options, 0);
-  options.dict_size = 1 << 16;
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  uint8_t encoded[5];
-  if (lzma_properties_encode(&filters[0], encoded) != LZMA_OK) return {};
-  props->assign(reinterpret_cast<const char*>(encoded), 5);
-  lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_encoder(&stream, filters) != LZMA_OK) return {};
+  CLzmaEncProps options;
+  LzmaEncProps_Init(&options);
+  options.level = 0;
+  options.dictSize = 1 << 16;
+  options.numThreads = 1;
+  Byte encoded[LZMA_PROPS_SIZE];
+  SizeT encodedSize = sizeof encoded;
   std::string out(bytes.size() + bytes.size() / 2 + 128, '\0');
-  stream.next_in = reinterpret_cast<const uint8_t*>(bytes.data());
-  stream.avail_in = bytes.size();
-  stream.next_out = reinterpret_cast<uint8_t*>(out.data());
-  stream.avail_out = out.size();
-  const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
-  out.resize(out.size() - stream.avail_out);
-  lzma_end(&stream);
-  return ret == LZMA_STREAM_END ? out : std::string();
+  SizeT outSize = out.size();
+  const SRes result = LzmaEncode(reinterpret_cast<Byte*>(out.data()), &outSize,
+                                 reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), &options, encoded,
+                                 &encodedSize, 0, nullptr, &kHeap, &kHeap);
+  if (result != SZ_OK || encodedSize != LZMA_PROPS_SIZE) return {};
+  props->assign(reinterpret_cast<const char*>(encoded), encodedSize);
+  out.resize(outSize);
+  return out;
 }
 
 // The compressed header record: where the packed header lies (right after `packedData`) and how

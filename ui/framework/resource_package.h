@@ -7,8 +7,10 @@
 // "MainWnd.xml" finds "mainWnd.xml" and "mainWnd.xml2" finds nothing.
 //
 // An archive that is not a 7z archive, is truncated, fails a check sum, is encrypted or does not
-// decompress completely opens as nothing: every lookup then answers "not found". So does one whose
-// header counts more items than the limits below, before anything is reserved for them.
+// decompress completely opens as nothing: every lookup then answers "not found", and one line in
+// the log says why. So does one whose header counts more items, or asks for more memory, than the
+// limits below allow: the archive reader takes its memory from a budget, so a forged count fails
+// the reservation it asks for instead of reserving it.
 //
 // The process has one package (the skin compiled into the program). The first
 // SetPackageFromMemory opens it; every later call does nothing and returns the first result.
@@ -34,9 +36,18 @@ class ResourcePackage {
   // Limits against archives that claim more than a skin can hold: an archive beyond them opens
   // as nothing instead of growing memory without bound.
   static constexpr size_t kMaxEntries = 4096;
+  // The files' bytes together; also the most a decoder's window can be, since a block is
+  // unpacked straight into a buffer of the block's size.
   static constexpr uint64_t kMaxUnpackedBytes = 64ull << 20;
-  // A compressed archive header is unpacked to check its counts first; a skin's takes a few KiB.
-  static constexpr uint64_t kMaxHeaderBytes = 4ull << 20;
+  // The reader's index: the unpacked archive header, its tables of names, sizes and check sums,
+  // and the decoders' probability tables. A skin's takes a few dozen KiB.
+  static constexpr uint64_t kMaxIndexBytes = 16ull << 20;
+  // The most the archive reader may hold at once while it opens `archiveSize` bytes: a block, the
+  // index, and the archive's header read whole (at most the archive, counted twice for the
+  // copies the reader makes of it).
+  static constexpr uint64_t ReaderBudget(size_t archiveSize) {
+    return kMaxUnpackedBytes + kMaxIndexBytes + 2 * static_cast<uint64_t>(archiveSize);
+  }
 
   ResourcePackage() = default;
   ResourcePackage(ResourcePackage&&) = default;
@@ -58,6 +69,9 @@ class ResourcePackage {
 
   const std::vector<Entry>& Entries() const { return entries_; }
   bool IsOpen() const { return open_; }
+  // The most memory the archive reader held at once during the last Open (the unpacked files
+  // kept in Entries() not counted): within ReaderBudget of the archive's size.
+  uint64_t ReaderPeakBytes() const { return readerPeak_; }
 
  private:
   const Entry* FindByName(std::wstring_view name) const;
@@ -65,6 +79,7 @@ class ResourcePackage {
 
   std::vector<Entry> entries_;
   bool open_ = false;
+  uint64_t readerPeak_ = 0;
 };
 
 // --- The process's package ---------------------------------------------------------------
