@@ -36,7 +36,11 @@ bool NamespacesAllowed() {
 const std::string kPair =
     "ip link set lo up && ip link add v0 type veth peer name v1 && ip link set v0 addrgenmode none && "
     "ip link set v1 addrgenmode none && ";
-const std::string kUp = "ip link set v0 up && ip link set v1 up && ";
+// A veth end reports its carrier (IFF_RUNNING) a moment after both ends are up; the probe counts
+// only interfaces with a carrier, so each case waits for it (two seconds at most).
+const std::string kUp =
+    "ip link set v0 up && ip link set v1 up && "
+    "for i in $(seq 200); do ip link show v0 | grep -q LOWER_UP && break; sleep 0.01; done && ";
 
 TEST(CheckNetworkTest, ResultFollowsTheInterfacesAndRoutes) {
   if (!NamespacesAllowed()) GTEST_SKIP() << "network namespaces or ip are not available here";
