@@ -8,9 +8,12 @@
 // and the CPU time each contender used (on a shared machine, overlapping work only shortens the
 // wall time when a core is free for it).
 //
-//   qv_download_bench [runs (default 5)] [package size in MiB (default 512)]
+//   qv_download_bench [runs (default 7)] [package size in MiB (default 512)]
+//                     [rate-limited runs (default 3)]
 //
-// Not part of CI: about ten minutes with the defaults, 3 GiB of free space in $TMPDIR.
+// The rate-limited runs take ten times longer and vary little; the unlimited ones are short and
+// vary with whatever else the machine does, so they get more runs. Not part of CI: about five
+// minutes with the defaults, 3 GiB of free space in $TMPDIR.
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -128,20 +132,21 @@ struct Timing {
   double cpuSeconds = 0;
 };
 
+// The median of the values that are numbers (a failed run counts as none).
 double MedianOf(std::vector<double> values) {
+  values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
   std::sort(values.begin(), values.end());
-  if (values.empty()) return 0;
+  if (values.empty()) return std::nan("");
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One contender: `run` does the work once.
+// One contender: `run` does the work once. One value per round, not a number when it failed.
 struct Row {
   std::string name;
   std::function<Timing()> run;
   std::vector<double> seconds{};
   std::vector<double> cpuSeconds{};
-  bool failed = false;
 
   double Median() const { return MedianOf(seconds); }
 };
@@ -152,32 +157,39 @@ void Measure(std::vector<Row>& rows, int runs, uint64_t length) {
   for (int i = 0; i < runs; ++i) {
     for (Row& row : rows) {
       const Timing timing = row.run();
-      if (timing.seconds < 0) {
-        row.failed = true;
-      } else {
-        row.seconds.push_back(timing.seconds);
-        row.cpuSeconds.push_back(timing.cpuSeconds);
-      }
+      row.seconds.push_back(timing.seconds < 0 ? std::nan("") : timing.seconds);
+      row.cpuSeconds.push_back(timing.seconds < 0 ? std::nan("") : timing.cpuSeconds);
     }
   }
   std::printf("  %-44s %9s  %10s  %7s  %s\n", "", "median", "", "CPU", "every run");
   for (const Row& r : rows) {
     std::string all;
-    for (double s : r.seconds) all += (all.empty() ? "" : " ") + std::to_string(s).substr(0, 5);
-    std::printf("  %-44s %7.3f s  %5.0f MB/s  %5.2f s  [%s]%s\n", r.name.c_str(), r.Median(),
-                length / r.Median() / 1e6, MedianOf(r.cpuSeconds), all.c_str(), r.failed ? "  (FAILED)" : "");
+    for (double s : r.seconds)
+      all += (all.empty() ? "" : " ") + (std::isnan(s) ? "FAILED" : std::to_string(s).substr(0, 5));
+    std::printf("  %-44s %7.3f s  %5.0f MB/s  %5.2f s  [%s]\n", r.name.c_str(), r.Median(), length / r.Median() / 1e6,
+                MedianOf(r.cpuSeconds), all.c_str());
   }
 }
 
-void Ratio(const char* what, double ratio, const char* goal) {
-  std::printf("  %-62s %5.2f   (goal %s)\n", what, ratio, goal);
+// A ratio of two sides, per round: the ratio of the medians, and the median of the ratios within
+// each round (a busy moment of the machine then weighs on both sides of one ratio alike).
+void Ratio(const char* what, const std::function<double(size_t)>& top, const std::function<double(size_t)>& bottom,
+           size_t rounds, const char* goal) {
+  std::vector<double> tops, bottoms, ratios;
+  for (size_t i = 0; i < rounds; ++i) {
+    tops.push_back(top(i));
+    bottoms.push_back(bottom(i));
+    ratios.push_back(top(i) / bottom(i));
+  }
+  std::printf("  %-62s %7.2f %9.2f   %s\n", what, MedianOf(tops) / MedianOf(bottoms), MedianOf(ratios), goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const uint64_t length = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 512) * kMiB;
+  const int limitedRuns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   curl_global_init(CURL_GLOBAL_ALL);
   TestSupport::TempDir dir{"qv-download-bench"};
   std::printf("load average before: %s\n", LoadAverage().c_str());
@@ -251,7 +263,7 @@ int main(int argc, char** argv) {
   Measure(free, runs, length);
 
   std::printf("\n%llu bytes per second per connection, %d runs each, medians:\n",
-              static_cast<unsigned long long>(kLimitedRate), runs);
+              static_cast<unsigned long long>(kLimitedRate), limitedRuns);
   std::vector<Row> slow{
       {"CCurlDownloader, MD5 checked", ours(1, limited.Url(package.requestPath))},
       {"CMTCurlDownloader, MD5 checked", ours(3, limited.Url(package.requestPath))},
@@ -259,21 +271,22 @@ int main(int argc, char** argv) {
       {"CMTCurlDownloader, no digest in the URL", ours(3, limited.Url("/plain/Quorvane_setup.exe"))},
   };
   enum { kSlowSingle, kSlowSegmented, kSlowSingleAlone, kSlowSegmentedAlone };
-  Measure(slow, runs, length);
+  Measure(slow, limitedRuns, length);
 
-  std::printf("\nratios of the medians:\n");
-  Ratio("CCurlDownloader checked / max(curl -o, md5sum):",
-        free[kSingle].Median() / std::max(free[kCurl].Median(), free[kMd5sum].Median()), "<= 1.15");
-  Ratio("CMTCurlDownloader checked / (aria2c -x2 -s2 + md5sum):",
-        free[kSegmented].Median() / free[kAria2Md5sum].Median(), "<= 0.6");
-  Ratio("50 MB/s: CCurlDownloader / CMTCurlDownloader, both checked:",
-        slow[kSlowSingle].Median() / slow[kSlowSegmented].Median(), ">= 1.9");
-  Ratio("50 MB/s: CCurlDownloader / CMTCurlDownloader, download alone:",
-        slow[kSlowSingleAlone].Median() / slow[kSlowSegmentedAlone].Median(), "");
-  Ratio("CCurlDownloader: cost of the check (checked / alone):", free[kSingle].Median() / free[kSingleAlone].Median(),
-        "");
-  Ratio("CMTCurlDownloader: cost of the check (checked / alone):",
-        free[kSegmented].Median() / free[kSegmentedAlone].Median(), "");
+  auto at = [](const std::vector<Row>& rows, size_t row) {
+    return [&rows, row](size_t round) { return rows[row].seconds[round]; };
+  };
+  std::printf("\nratios: of the medians, and the median of the ratios within each round\n");
+  Ratio("CCurlDownloader checked / max(curl -o, md5sum):", at(free, kSingle),
+        [&](size_t i) { return std::max(free[kCurl].seconds[i], free[kMd5sum].seconds[i]); }, runs, "goal <= 1.15");
+  Ratio("CMTCurlDownloader checked / (aria2c -x2 -s2 + md5sum):", at(free, kSegmented), at(free, kAria2Md5sum), runs,
+        "goal <= 0.6");
+  Ratio("50 MB/s: CCurlDownloader / CMTCurlDownloader, both checked:", at(slow, kSlowSingle),
+        at(slow, kSlowSegmented), limitedRuns, "goal >= 1.9");
+  Ratio("50 MB/s: CCurlDownloader / CMTCurlDownloader, download alone:", at(slow, kSlowSingleAlone),
+        at(slow, kSlowSegmentedAlone), limitedRuns, "");
+  Ratio("CCurlDownloader: checked / download alone:", at(free, kSingle), at(free, kSingleAlone), runs, "");
+  Ratio("CMTCurlDownloader: checked / download alone:", at(free, kSegmented), at(free, kSegmentedAlone), runs, "");
 
   // Measured by time(1): a child spawned from this process would count this process's memory as
   // its own (the kernel keeps the high-water mark across exec), GNU time is small.
