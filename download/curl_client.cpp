@@ -7,6 +7,7 @@
 #include "download/curl_common.h"
 #include "download/download_report.h"
 #include "download/downloader.h"
+#include "download/file_digest.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/text_boundaries.h"
@@ -16,8 +17,20 @@ namespace {
 
 constexpr size_t kReasonLimit = 200;
 
-size_t WriteToPartFile(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(file));
+// Where a transfer's bytes go: the part file (unbuffered, so that what is written is in the file),
+// and how far it now reaches to the digest while one is wanted.
+struct PartSink {
+  std::FILE* file;
+  GrowingFileDigest* digest;
+  uint64_t length;
+};
+
+size_t WriteToPartFile(char* data, size_t size, size_t count, void* userdata) {
+  auto* sink = static_cast<PartSink*>(userdata);
+  const size_t written = std::fwrite(data, 1, size * count, sink->file);
+  sink->length += written;
+  if (sink->digest) sink->digest->Written(sink->length);
+  return written;
 }
 
 // "下载失败原因" for a length probe whose status cannot be read or is not acceptable.
@@ -70,11 +83,15 @@ int CurlClient::Start() {
   if (result == 0) result = CheckHeldLength();
   WRITE_LOG(L"error:%d:%s\r\n", result, CurlResultText(result).c_str());
 
+  fileDigest_.clear();
   if (result == 0) {
     // The part file holds the whole body: it replaces whatever is at the destination. A file that
     // cannot be moved into place is no download.
+    const std::string digest = hashing_ ? digest_.Finish() : std::string();
     Platform::RemoveFile(destinationPath_);
-    if (!Platform::MoveFileReplace(GetFilePath(true), destinationPath_)) {
+    if (Platform::MoveFileReplace(GetFilePath(true), destinationPath_)) {
+      fileDigest_ = digest;
+    } else {
       WRITE_LOG(L"rename failed:%d\r\n", Platform::LastFileError());
       result = DownloadError::kFileOpen;
     }
@@ -109,6 +126,20 @@ int CurlClient::CheckHeldLength() {
   return CURLE_FILESIZE_EXCEEDED;
 }
 
+// The digest must cover exactly the bytes the part file holds before the transfer appends to it.
+// After a cut transfer it already does; a part file it does not match (emptied for a restart from
+// byte 0, dropped, or found from before) is digested afresh from its first byte on.
+void CurlClient::PrepareDigest(const std::wstring& partPath) {
+  // No digest is checked without one in the final URL; a part file of unknown size cannot be followed.
+  hashing_ = GetUrlMd5(realUrl_).size() == kDigestLength && resumeOffset_ >= 0;
+  if (!hashing_) return digest_.Abandon();
+  const std::string path = Platform::WideToAnsi(partPath);
+  const uint64_t held = static_cast<uint64_t>(resumeOffset_);
+  if (digest_.Path() == path && digest_.Length() == held) return;
+  digest_.Begin(path);
+  digest_.Written(held);
+}
+
 // Two probe rounds, each only while the final URL or a length of at least 1 MiB is unknown, so
 // retries on the same object do not probe again.
 void CurlClient::Probe(const std::string& narrowUrl) {
@@ -133,6 +164,7 @@ int CurlClient::Transfer() {
   responseCode_ = 0;
   std::FILE* part = nullptr;
   curl_slist* headers = nullptr;
+  PartSink sink{nullptr, nullptr, 0};
   transferHandle_ = curl_easy_init();
   if (!transferHandle_) {
     result = DownloadError::kNoHandle;
@@ -151,7 +183,7 @@ int CurlClient::Transfer() {
     options |= curl_easy_setopt(h, CURLOPT_URL, realUrl_.c_str());
     options |= curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     options |= curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteToPartFile);
-    options |= curl_easy_setopt(h, CURLOPT_WRITEDATA, part);
+    options |= curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     options |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     options |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback);
     options |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
@@ -161,12 +193,17 @@ int CurlClient::Transfer() {
     // resumed by the next attempt, instead of waiting for data forever.
     options |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kCurlStallBytesPerSecond);
     options |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kCurlStallSeconds);
+    options |= curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kCurlReceiveBufferBytes);
     // The part file was just opened, so it exists: its size is where the body resumes.
     const std::optional<uint64_t> held = Platform::FileSize(partPath);
     resumeOffset_ = held ? static_cast<int64_t>(*held) : -1;
     if (resumeOffset_ > 0)
       options |= curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_));
+    PrepareDigest(partPath);
+    std::setvbuf(part, nullptr, _IONBF, 0);
+    sink = {part, hashing_ ? &digest_ : nullptr, hashing_ ? static_cast<uint64_t>(resumeOffset_) : 0};
     result = options != 0 ? options : curl_easy_perform(h);
+    digest_.Drain();
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &responseCode_) != CURLE_OK) responseCode_ = 0;
   }
   curl_easy_cleanup(transferHandle_);

@@ -3,7 +3,9 @@
 // final address and the length, a body transfer into "<destination>.part" that resumes what the part
 // file already holds, and a rename into place on success.
 //
-// Everything runs on the calling thread (the single-stream downloader's worker). The only field
+// Everything runs on the calling thread (the single-stream downloader's worker), but for the
+// digest's hashing thread, which reads the part file behind the transfer and which each transfer
+// drains before it returns. The only field
 // another thread writes is the abort flag (Abort, the destructor); it is read at every progress call.
 
 #include <curl/curl.h>
@@ -11,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "download/growing_file_digest.h"
 
 class CurlClient {
  public:
@@ -37,10 +41,18 @@ class CurlClient {
   // part file is kept (unless said otherwise) and the destination untouched.
   int Start();
 
-  // Ends a running transfer at its next progress call (and every later one).
-  void Abort() { abort_.store(true); }
+  // Ends a running transfer at its next progress call (and every later one), and the digest's reading.
+  void Abort() {
+    abort_.store(true);
+    digest_.Cancel();
+  }
   // The destructor leaves the part file for the next construction of the downloader to discard.
   void KeepPartFile() { keepPartFile_ = true; }
+
+  // The MD5 of the file the last successful Start put at the destination, computed while its part
+  // file was written (a part file found from before included). Empty when the final URL names no
+  // digest (none is needed) or when it could not be computed.
+  const std::string& FileDigest() const { return fileDigest_; }
 
   // The final URL after redirects (UTF-8), empty until the probes found it.
   const std::string& RealUrl() const { return realUrl_; }
@@ -68,6 +80,7 @@ class CurlClient {
   bool AnsweredWithWholeBody(int result) const;
   bool EmptyPartFile();
   int CheckHeldLength();
+  void PrepareDigest(const std::wstring& partPath);
   // Probe transfers are not throttled or reported; they only honour the abort flag.
   static int ProbeProgress(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   CURLcode SetProbeOptions(CURL* handle, const std::string& url, bool followRedirects, bool header);
@@ -84,4 +97,7 @@ class CurlClient {
   std::atomic<bool> abort_{false};
   std::string realUrl_;
   bool keepPartFile_ = false;
+  bool hashing_ = false;      // the current transfer feeds `digest_`
+  GrowingFileDigest digest_;  // of the part file, while the final URL names a digest
+  std::string fileDigest_;
 };

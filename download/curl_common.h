@@ -13,6 +13,9 @@ inline constexpr long kCurlConnectTimeoutSeconds = 60;
 // A transfer slower than this many bytes per second for this many seconds has stalled.
 inline constexpr long kCurlStallBytesPerSecond = 1;
 inline constexpr long kCurlStallSeconds = 5;
+// Bytes libcurl hands over per write: large pieces spare the receiving thread system calls and
+// callbacks (libcurl's default is 16 KiB), which counts when the digest is computed beside it.
+inline constexpr long kCurlReceiveBufferBytes = 512 * 1024;
 // The expected and the computed MD5 are compared only when both have this length.
 inline constexpr size_t kDigestLength = 32;
 

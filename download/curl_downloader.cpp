@@ -85,7 +85,9 @@ uint32_t CCurlDownloader::dlThreadFun(void* downloader) {
 
   const std::string expected = GetUrlMd5(d->client_.RealUrl());
   if (expected.size() == kDigestLength) {
-    const std::string actual = GetFileMd5(Platform::WideToAnsi(d->destinationPath_));
+    // Computed while the file was written; read back only when that could not be done.
+    std::string actual = d->client_.FileDigest();
+    if (actual.empty()) actual = GetFileMd5(Platform::WideToAnsi(d->destinationPath_));
     if (actual.size() == kDigestLength && actual != expected) {
       d->Notify(DownloadCode::kNotice, 0.0, kCurlDigestMismatchText);
       active.End();

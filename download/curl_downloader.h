@@ -1,6 +1,7 @@
 #pragma once
 // The default downloader: one libcurl stream through a CurlClient, failed attempts repeated within a
-// budget (each resuming the part file), the file checked against the digest in the final URL.
+// budget (each resuming the part file), the file checked against the digest in the final URL. The
+// client computes that digest while the bytes arrive, so the check costs no second pass.
 //
 // Threads: every run is one worker ("ABDEF"); all notifications come from it, and a retry asked for
 // with 1005 arrives on it, inside the notification. The client and the retried flag are used by the

@@ -16,16 +16,6 @@ struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-std::string HexOf(const Platform::Md5::Digest& digest) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (const uint8_t byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 0x0F]);
-  }
-  return text;
-}
-
 std::string DigestOf(FILE* file) {
   Platform::Md5 md5;
   std::vector<unsigned char> buffer(kReadChunk);
@@ -38,10 +28,20 @@ std::string DigestOf(FILE* file) {
   if (std::ferror(file)) return {};
   Platform::Md5::Digest digest;
   if (!md5.Final(digest)) return {};
-  return HexOf(digest);
+  return DigestText(digest);
 }
 
 }  // namespace
+
+std::string DigestText(const Platform::Md5::Digest& digest) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const uint8_t byte : digest) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0x0F]);
+  }
+  return text;
+}
 
 std::string GetFileMd5(const std::string& ansiPath) {
   if (ansiPath.empty()) return {};

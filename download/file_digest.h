@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "platform/md5.h"
+
+// A digest as 32 lower-case hexadecimal characters.
+std::string DigestText(const Platform::Md5::Digest& digest);
+
 // The MD5 of the file's bytes as 32 lower-case hexadecimal characters; empty when the path is
 // empty, the file cannot be opened or read, or the digest cannot be computed. The path is in the
 // ANSI code page.

@@ -44,6 +44,7 @@ CMTCurlDownloader::CMTCurlDownloader(DownloadCallback callback, std::wstring url
 
 CMTCurlDownloader::~CMTCurlDownloader() {
   stopping_.Raise();
+  headDigest_.Cancel();  // a join or merge in progress does not wait for the hash
   workers_.Stop();  // no run can start a waiter any more
   std::vector<std::thread> waiters;
   {
@@ -162,6 +163,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
 }
 
 void CMTCurlDownloader::BuildNodes() {
+  hashing_ = expectedDigest_.size() == kDigestLength;  // no digest is checked without one
   const std::vector<SegmentSpan> spans = SplitIntoSegments(fileLength_);
   for (size_t i = 0; i < spans.size(); ++i) {
     auto node = std::make_unique<DownloadPartNode>();
@@ -175,6 +177,10 @@ void CMTCurlDownloader::BuildNodes() {
       Platform::RemoveFile(WidePath(node->segmentPath));
       held = 0;
     }
+    if (i == 0) {
+      PrepareHeadDigest(node->segmentPath, held);
+      if (hashing_) node->digest = &headDigest_;
+    }
     node->bytesHeld = held;
     node->nextOffset = spans[i].offset + held;
     node->endOffset = spans[i].offset + spans[i].size - 1;
@@ -186,9 +192,21 @@ void CMTCurlDownloader::BuildNodes() {
       node->state = DownloadError::kNoHandle;
     } else if (!(node->file = std::fopen(node->segmentPath.c_str(), "ab+"))) {
       node->state = -2;
+    } else if (node->digest) {
+      std::setvbuf(node->file, nullptr, _IONBF, 0);  // what is written is in the file for the digest
     }
     nodes_.push_back(std::move(node));
   }
+}
+
+// The head digest must cover exactly the bytes segment file 0 holds before the segment goes on.
+// After a failed run whose segment files were kept it already does; otherwise it begins afresh
+// with what the file holds.
+void CMTCurlDownloader::PrepareHeadDigest(const std::string& path, int64_t held) {
+  if (!hashing_) return headDigest_.Abandon();
+  if (headDigest_.Path() == path && headDigest_.Length() == static_cast<uint64_t>(held)) return;
+  headDigest_.Begin(path);
+  headDigest_.Written(static_cast<uint64_t>(held));
 }
 
 void CMTCurlDownloader::StartSegmentThreads() {
@@ -248,6 +266,7 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* downloader, DownloadPartNo
   options |= curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kCurlConnectTimeoutSeconds);
   options |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kCurlStallBytesPerSecond);
   options |= curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kCurlStallSeconds);
+  options |= curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kCurlReceiveBufferBytes);
   options |= curl_easy_setopt(h, CURLOPT_RANGE, range);
   if (options != 0) return options;
 
@@ -316,6 +335,8 @@ size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t coun
     const size_t wanted = offered > room ? static_cast<size_t>(room) : offered;
     written = std::fwrite(data, 1, wanted, node->file);
     node->nextOffset += static_cast<int64_t>(written);
+    // Only the head segment has a digest; its file reaches as far as its next offset.
+    if (node->digest) node->digest->Written(static_cast<uint64_t>(node->nextOffset));
   }
   node->bytesHeld += static_cast<int64_t>(written);
   return written;
@@ -354,16 +375,21 @@ void CMTCurlDownloader::ReportProgress() {
   }
 }
 
-// Copies the whole of the file at `path` to the end of `to`; false when it cannot be opened, read
-// to its end or written.
-static bool AppendFile(std::FILE* to, const std::string& path) {
+// Copies the whole of the file at `path` to the end of `to` (unbuffered), whose length `length`
+// follows and is told to `digest` when there is one; false when it cannot be opened, read to its
+// end or written.
+static bool AppendFile(std::FILE* to, uint64_t* length, const std::string& path, GrowingFileDigest* digest) {
   std::FILE* part = std::fopen(path.c_str(), "rb+");
   if (!part) return false;
   bool complete = true;
   std::vector<char> chunk(kMergeChunk);
   size_t n;
-  while (complete && (n = std::fread(chunk.data(), 1, chunk.size(), part)) > 0)
-    complete = std::fwrite(chunk.data(), 1, n, to) == n;
+  while (complete && (n = std::fread(chunk.data(), 1, chunk.size(), part)) > 0) {
+    const size_t written = std::fwrite(chunk.data(), 1, n, to);
+    complete = written == n;
+    *length += written;
+    if (digest) digest->Written(*length);
+  }
   if (std::ferror(part)) complete = false;
   std::fclose(part);
   return complete;
@@ -390,9 +416,11 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* d) {
     WRITE_LOG(L"partPath::%hs cannot be opened\r\n", firstPath.c_str());
     return d->FailRun(DownloadError::kFileOpen);
   }
+  std::setvbuf(first, nullptr, _IONBF, 0);  // what is appended is in the file for the digest
+  uint64_t length = static_cast<uint64_t>(d->nodes_.front()->endOffset + 1);
   bool complete = true;
   for (size_t i = 1; complete && i < d->nodes_.size(); ++i) {
-    complete = AppendFile(first, d->nodes_[i]->segmentPath);
+    complete = AppendFile(first, &length, d->nodes_[i]->segmentPath, d->hashing_ ? &d->headDigest_ : nullptr);
     WRITE_LOG(L"partPath::%hs\r\n", d->nodes_[i]->segmentPath.c_str());
   }
   if (std::fclose(first) != 0) complete = false;
@@ -404,6 +432,8 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* d) {
               static_cast<long long>(d->fileLength_));
     return d->FailRun(CURLE_PARTIAL_FILE);
   }
+  // The digest lets go of the joined file before it is moved.
+  const std::string joinedDigest = d->hashing_ && complete ? d->headDigest_.Finish() : std::string();
   if (!complete || !Platform::MoveFileReplace(WidePath(firstPath), d->destinationPath_)) {
     WRITE_LOG(L"merge failed:%d\r\n", Platform::LastFileError());
     return d->FailRun(DownloadError::kFileOpen);
@@ -411,7 +441,9 @@ void CMTCurlDownloader::waitForFinishThreadFun(CMTCurlDownloader* d) {
   d->deletePartFiles();
 
   if (d->expectedDigest_.size() == kDigestLength) {
-    const std::string actual = GetFileMd5(Platform::WideToAnsi(d->destinationPath_));
+    // Computed while the segments arrived and were appended; read back only when that could not be done.
+    const std::string actual =
+        joinedDigest.empty() ? GetFileMd5(Platform::WideToAnsi(d->destinationPath_)) : joinedDigest;
     if (actual.size() == kDigestLength && actual != d->expectedDigest_) {
       d->Notify(DownloadCode::kNotice, 0.0, kMtCurlDigestMismatchText);
       Platform::RemoveFile(d->destinationPath_);
@@ -443,6 +475,7 @@ int CMTCurlDownloader::FirstIncompleteState() const {
 
 void CMTCurlDownloader::FailRun(int st) {
   clearPartNodes();
+  headDigest_.Drain();  // goes on if a retry resumes segment file 0; lets go of the file meanwhile
   if (LastReportedPercent() == 0.0) deletePartFiles();
   if (retried_) {
     ResetReportedPercent();

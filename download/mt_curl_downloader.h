@@ -7,11 +7,17 @@
 // an early 1004), one thread per pending segment (1002), one waiter that joins the segment threads,
 // merges and sends 1003 to 1006. A retry asked for with 1005 arrives on the waiter.
 //
+// The digest needs no second pass over the file: the head segment is the head of the file, so its
+// file is digested while it is written; the later segments are digested while the waiter appends
+// them to it.
+//
 // Shared state: the nodes and segment threads are built by the worker before any segment thread
 // starts, used by each segment thread for its own node only, and cleared by the waiter after it has
-// joined them. `progressMutex_` guards the progress throttle and the last reported percent, which
-// every segment thread updates; the bytes held per node are atomic because the progress sum reads
-// all nodes. `waitersMutex_` guards `waiters_`.
+// joined them. The head digest is handed on the same way: the worker prepares it, the head
+// segment's thread feeds it, the waiter feeds and finishes it after the join (its own lock guards
+// what it shares with its hashing thread). `progressMutex_` guards the progress throttle and the
+// last reported percent, which every segment thread updates; the bytes held per node are atomic
+// because the progress sum reads all nodes. `waitersMutex_` guards `waiters_`.
 
 #include <curl/curl.h>
 
@@ -27,6 +33,7 @@
 #include "download/downloader.h"
 #include "download/run_workers.h"
 #include "download/stop_signal.h"
+#include "download/growing_file_digest.h"
 
 struct DownloadPartNode {
   std::FILE* file = nullptr;        // the segment file, open for appending; null once closed
@@ -39,6 +46,7 @@ struct DownloadPartNode {
   std::atomic<int64_t> bytesHeld{0};
   int64_t attemptStart = 0;         // next offset when the current attempt began
   bool responseChecked = false;     // the current attempt's answer was checked against its range
+  GrowingFileDigest* digest = nullptr;  // the head segment's: told how far its file is written
 };
 
 struct SegmentSpan {
@@ -69,6 +77,7 @@ class CMTCurlDownloader : public CDownloader {
   static uint32_t Start_Down(void* downloader);
   bool getRealDownloadUrl(const std::string& url);
   void BuildNodes();
+  void PrepareHeadDigest(const std::string& path, int64_t held);
   void StartSegmentThreads();
   void StartWaiter();
   static int downloadExe(CMTCurlDownloader* downloader, DownloadPartNode* node);
@@ -99,6 +108,8 @@ class CMTCurlDownloader : public CDownloader {
   int64_t lastProgressTime_ = 0;
 
   bool retried_ = false;
+  bool hashing_ = false;          // the final URL names a digest: the head digest is fed
+  GrowingFileDigest headDigest_;  // of segment file 0, which becomes the joined file
   std::vector<std::thread> segmentThreads_;  // started by the worker, joined by the run's waiter
 
   std::mutex waitersMutex_;

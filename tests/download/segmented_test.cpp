@@ -77,6 +77,27 @@ TEST(CMTCurlDownloader, CutSegmentsResumeWhereTheyStopped) {
   EXPECT_EQ(FileMd5(site.Destination()), site.package.md5);
 }
 
+// The digest is computed as the head segment arrives and while the later one is appended; a retry
+// that resumes the segment files of a failed run goes on with the head segment's digest.
+TEST(CMTCurlDownloader, DigestFollowsTheSegmentsAcrossAFailedRunAndItsRetry) {
+  PackageSite site(22'020'096);  // two segments of 11,010,048 bytes
+  // The first 26 answers are cut after 100,000 bytes: each segment spends its 13 attempts on them
+  // and the run fails; its retry resumes both segment files and completes them.
+  site.server->SetFault(site.package.targetPath, {.dropAfter = 100'000, .dropCount = 26});
+
+  const auto notifications = Download(3, site.Url(), site.Destination(), std::chrono::seconds(120));
+
+  std::vector<int32_t> outline;
+  for (const Notification& n : notifications)
+    if (n.code != DownloadCode::kProgress) outline.push_back(n.code);
+  EXPECT_EQ(outline, (std::vector<int32_t>{1001, 1005, 1001, 1003})) << "a 1006 means the digest went wrong";
+  EXPECT_EQ(FileMd5(site.Destination()), site.package.md5);
+  const auto ranges = site.Ranges();
+  ASSERT_EQ(ranges.size(), 28u);
+  EXPECT_EQ(Sorted({ranges[26], ranges[27]}), Sorted({"bytes=1300000-11010047", "bytes=12310048-22020095"}))
+      << "the retry resumed the segment files";
+}
+
 TEST(CMTCurlDownloader, StalledSegmentTimesOutAndResumes) {
   PackageSite site(2 << 20);
   // Every answer stops after 1.5 MiB until the server ends; the rest of the file is shorter.

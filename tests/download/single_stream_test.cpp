@@ -104,6 +104,50 @@ TEST(CurlClient, ResumesThePartFileAndLeavesItAsItWasWhenTheServerRefuses) {
   }
 }
 
+// The digest is computed as the bytes arrive, across every kind of resumption; it must be the
+// digest of the file that ends up at the destination.
+TEST(CurlClient, DigestOfTheBytesAsWrittenEqualsTheDigestOfTheFinishedFile) {
+  struct Case {
+    const char* name;
+    TestSupport::PackageFault fault;
+    std::string partBefore;  // a part file found before the first attempt
+    size_t attempts;         // calls of Start until the file is complete
+  };
+  const std::string junk(700'000, 'x');
+  const Case cases[] = {
+      {"one transfer", {}, "", 1},
+      {"cut twice, resumed", {.dropAfter = 1'200'000}, "", 3},
+      {"answered short, resumed", {.shortAnswer = 1'500'000}, "", 2},
+      // Cut, then the resume is answered with the whole body: a fresh digest from byte 0.
+      {"restarted from byte 0", {.dropAfter = 2'000'000, .dropCount = 1, .ignoreRange = true}, "", 2},
+      // A part file from before: its bytes are taken in first, whatever they are.
+      {"part file found", {}, junk, 1},
+      // ... unless the server ignores the range: the attempt starts over and so does the digest.
+      {"part file found, restarted from byte 0", {.ignoreRange = true}, junk, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageSite site(3'000'000);
+    if (c.fault.dropAfter || c.fault.shortAnswer || c.fault.ignoreRange) {
+      site.server->SetFault(site.package.targetPath, c.fault);
+    }
+    Client client(site.Url(), site.Destination());
+    if (!c.partBefore.empty()) TestSupport::WriteFileBytes(client.Part(), c.partBefore);
+
+    std::vector<int> results;
+    do {
+      results.push_back(client.client.Start());
+    } while (results.back() != 0 && results.size() < 6);
+
+    EXPECT_EQ(results.size(), c.attempts);
+    ASSERT_EQ(results.back(), 0);
+    EXPECT_EQ(client.client.FileDigest(), FileMd5(site.Destination()));
+    if (c.partBefore.empty() || c.fault.ignoreRange) {
+      EXPECT_EQ(client.client.FileDigest(), site.package.md5);
+    }
+  }
+}
+
 TEST(CurlClient, AFileThatCannotBeMovedIntoPlaceIsNoDownload) {
   PackageSite site(1 << 20);
   // A folder with something in it stands where the file should go.

@@ -260,9 +260,15 @@ PublishedPackage PublishPackage(const std::filesystem::path& packageFile, std::s
   return published;
 }
 
-NginxPackageServer::NginxPackageServer(const std::filesystem::path& publishRoot) {
+NginxPackageServer::NginxPackageServer(const std::filesystem::path& publishRoot, const NginxOptions& options) {
   std::ifstream in(NginxConfigTemplate());
-  const std::string configTemplate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string configTemplate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (options.limitRate) {
+    const std::string anchor = "    sendfile on;\n";
+    if (configTemplate.find(anchor) == std::string::npos) throw std::runtime_error("nginx template: no " + anchor);
+    configTemplate =
+        Replace(configTemplate, anchor, anchor + "    limit_rate " + std::to_string(options.limitRate) + ";\n");
+  }
   const std::string root = std::filesystem::absolute(publishRoot).string();
   // A free port is chosen before nginx binds it; another process may take it in between, so a
   // start that fails is tried again on another port.

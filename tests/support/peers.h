@@ -161,9 +161,13 @@ class Collector : public ListeningPeer {
 
 // nginx serving a publish folder with tools/nginx's configuration, on a free loopback port, with
 // its own prefix (a temporary folder).
+struct NginxOptions {
+  uint64_t limitRate = 0;  // body bytes per second per connection (nginx's limit_rate); 0: none
+};
+
 class NginxPackageServer {
  public:
-  explicit NginxPackageServer(const std::filesystem::path& publishRoot);
+  explicit NginxPackageServer(const std::filesystem::path& publishRoot, const NginxOptions& options = {});
   ~NginxPackageServer();
   int port() const { return port_; }
   std::string Url(std::string_view path = "") const;
