@@ -29,11 +29,15 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
+// Wide text is UTF-16 where wchar_t has 16 bits (Windows) and UTF-32 where it has 32: a surrogate
+// pair in the file stays two units there and becomes one character here.
+constexpr bool kWideTextIsUtf16 = sizeof(wchar_t) == 2;
+
 std::wstring DecodeUtf16Le(std::string_view bytes) {
   std::wstring out;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     char32_t unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+    if (!kWideTextIsUtf16 && unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
       const char32_t low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
       if (low >= 0xDC00 && low < 0xE000) {
         unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
@@ -52,7 +56,7 @@ std::string EncodeUtf16Le(std::wstring_view text) {
     out.push_back(static_cast<char>((unit >> 8) & 0xFF));
   };
   for (wchar_t ch : text) {
-    const char32_t cp = static_cast<char32_t>(ch);
+    const char32_t cp = static_cast<char32_t>(ch);  // never above 0xFFFF where wide text is UTF-16
     if (cp >= 0x10000) {
       put(0xD800 + ((cp - 0x10000) >> 10));
       put(0xDC00 + ((cp - 0x10000) & 0x3FF));
