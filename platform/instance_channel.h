@@ -35,7 +35,9 @@ class InstanceMessageReceiver {
 
   Handler handler_;
   std::intptr_t endpoint_ = -1;  // the socket here, the message window (HWND) on Windows
-  std::intptr_t wakeRead_ = -1;  // POSIX: written by the destructor to end Receive
+  // How the destructor ends Receive. POSIX: it writes to this pipe. Windows: wakeWrite_ holds the
+  // receiving thread's id, to which it posts WM_QUIT.
+  std::intptr_t wakeRead_ = -1;
   std::intptr_t wakeWrite_ = -1;
   std::thread thread_;           // owned; joined by the destructor
 };

@@ -16,7 +16,8 @@ namespace {
 // numbers below are the system's own, and above are registered ones.
 constexpr UINT kFirstOutsideMessage = 0x0400;
 constexpr UINT kLastOutsideMessage = 0xBFFF;
-constexpr UINT kQuitMessage = 0x0012;  // WM_QUIT
+constexpr UINT kQuitMessage = 0x0012;   // WM_QUIT
+constexpr UINT kCloseMessage = 0x0010;  // WM_CLOSE
 constexpr size_t kLongestClassName = 255;
 
 std::wstring ClassNameFor(std::wstring_view name) { return L"Quorvane.InstanceChannel." + std::wstring(name); }
@@ -29,6 +30,9 @@ LRESULT CALLBACK ChannelWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (handler && *handler) (*handler)(message);
     return 0;
   }
+  // Anyone may post to the window: a WM_CLOSE from outside must not end the channel (the system's
+  // default would destroy the window). Only the receiver's own thread ends it.
+  if (message == kCloseMessage) return 0;
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -64,7 +68,10 @@ InstanceMessageReceiver::InstanceMessageReceiver(std::wstring_view name, Handler
   std::future<HWND> window = created->get_future();
   thread_ = std::thread([this, className, created] {
     const HWND channel = CreateChannelWindow(className, &handler_);
-    if (channel) endpoint_ = reinterpret_cast<std::intptr_t>(channel);
+    if (channel) {
+      endpoint_ = reinterpret_cast<std::intptr_t>(channel);
+      wakeWrite_ = static_cast<std::intptr_t>(::GetCurrentThreadId());
+    }
     created->set_value(channel);
     if (channel) Receive();
   });
@@ -73,15 +80,24 @@ InstanceMessageReceiver::InstanceMessageReceiver(std::wstring_view name, Handler
 
 InstanceMessageReceiver::~InstanceMessageReceiver() {
   if (!IsListening()) return;
-  const DWORD receiving = ::GetWindowThreadProcessId(reinterpret_cast<HWND>(endpoint_), nullptr);
-  ::PostThreadMessageW(receiving, kQuitMessage, 0, 0);
+  ::PostThreadMessageW(static_cast<DWORD>(wakeWrite_), kQuitMessage, 0, 0);
   thread_.join();
 }
 
 void InstanceMessageReceiver::Receive() {
   const HWND window = reinterpret_cast<HWND>(endpoint_);
   MSG message;
-  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  for (;;) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == -1) break;
+    // Only the destructor's WM_QUIT, posted to the thread, ends the loop; one another process
+    // posts to the window is ignored like any other system message.
+    if (got == 0) {
+      if (message.hwnd == nullptr) break;
+      continue;
+    }
+    ::DispatchMessageW(&message);
+  }
   ::DestroyWindow(window);
 }
 

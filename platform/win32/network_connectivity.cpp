@@ -16,10 +16,10 @@ Connectivity QueryConnectivity() {
       !manager)
     return result;
   result.available = true;
-  // The property get_IsConnectedToInternet; mingw-w64 names the method without its get_ prefix.
   NLM_CONNECTIVITY flags = NLM_CONNECTIVITY_DISCONNECTED;
   if (SUCCEEDED(manager->GetConnectivity(&flags))) result.flags = static_cast<uint32_t>(flags);
   if (result.flags != 0) {
+    // The property get_IsConnectedToInternet; mingw-w64's header names it without the get_ prefix.
     VARIANT_BOOL connected = VARIANT_FALSE;
     result.internet = SUCCEEDED(manager->IsConnectedToInternet(&connected)) && connected != VARIANT_FALSE;
   }

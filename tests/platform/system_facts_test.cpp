@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/guid.h"
 #include "platform/md5.h"
+#include "platform/network_connectivity.h"
 #include "platform/path.h"
 #include "platform/process_list.h"
 #include "platform/resource.h"
@@ -47,6 +48,16 @@ TEST(Md5, MatchesTheReferenceDigests) {
     EXPECT_EQ(Hex(b), expected) << text;
     EXPECT_FALSE(whole.Update("x", 1));  // finished
     EXPECT_FALSE(whole.Final(a));
+  }
+}
+
+// Whatever network this machine has, the system can be asked, and an answer of "internet" comes
+// with an internet flag.
+TEST(Connectivity, TheSystemAnswersConsistently) {
+  const Platform::Connectivity state = Platform::QueryConnectivity();
+  EXPECT_TRUE(state.available);
+  if (state.internet) {
+    EXPECT_NE(state.flags & (Platform::kIpv4Internet | Platform::kIpv6Internet), 0u) << state.flags;
   }
 }
 
