@@ -4,9 +4,9 @@
 #
 # - windows.h and every other header of the Windows SDK is included by platform/win32/windows_api.h
 #   alone, which removes the SDK's macros that clash with our names (platform/win32_name_clashes.h);
-# - windows_api.h is included only by the Windows backends: platform/win32/, the window framework's
-#   Win32 host (ui/framework/win32/) and the tests that look at the system behind the platform
-#   layer's back (tests/platform/win32/).
+# - windows_api.h, and every other header of platform/win32/, is included only by the Windows
+#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and the tests
+#   that look at the system behind the platform layer's back (tests/platform/win32/).
 # cmake/win32-smoke is not product code: it checks the cross toolchain on its own, apart from the
 # platform layer, and is left out.
 #
@@ -34,7 +34,7 @@ set(sdk_names
 string(JOIN "" sdk_names ${sdk_names})
 set(sdk_include "^[ \t]*#[ \t]*include[ \t]*[<\"](${sdk_names})\\.h[>\"]")
 set(gdiplus_include "^[ \t]*#[ \t]*include[ \t]*[<\"]gdiplus/")
-set(door_include "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/win32/windows_api\\.h[>\"]")
+set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/win32/")
 
 set(faults "")
 foreach(folder ${checked_folders})
@@ -57,8 +57,8 @@ foreach(folder ${checked_folders})
       endif()
       if(sdk AND NOT file STREQUAL door)
         string(APPEND faults "${file}: an SDK header outside ${door}: ${line}\n")
-      elseif(line MATCHES "${door_include}" AND NOT file MATCHES "${allowed_users}")
-        string(APPEND faults "${file}: ${door} outside the Windows backends: ${line}\n")
+      elseif(line MATCHES "${backend_include}" AND NOT file MATCHES "${allowed_users}")
+        string(APPEND faults "${file}: a Win32 backend header outside the Windows backends: ${line}\n")
       endif()
     endforeach()
   endforeach()
@@ -67,4 +67,4 @@ endforeach()
 if(faults)
   message(FATAL_ERROR "The Windows SDK's headers are included against the rule:\n${faults}")
 endif()
-message(STATUS "Windows SDK headers: only ${door} includes them, and only the Windows backends include it")
+message(STATUS "Windows SDK headers: only ${door} includes them, and only the Windows backends include platform/win32/")
