@@ -45,6 +45,12 @@ function(qv_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # Windows test programs run under Wine, all in the one session (prefix, wineserver, display) of
+  # the test run.
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    qv_wine_session_fixture(wine_session)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
+  endif()
   if(ARG_FULL_LEAK_STACKS)
     qv_test_leak_suppressions(${name} FULL_STACKS)
   else()

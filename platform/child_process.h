@@ -3,8 +3,9 @@
 //
 // The command line is one text split with the CommandLineToArgvW rules (SplitCommandLine), so the
 // same text starts the same program with the same arguments on every system. The first argument
-// names the program: a path, or on POSIX a bare name looked up in PATH. The child gets the
-// parent's environment and current directory and nothing of the parent but the three streams.
+// names the program: a path, or a bare name looked up in PATH (on Windows also in the program's
+// own folder and the system folders, ".exe" added). The child gets the parent's environment and
+// current directory and nothing of the parent but the three streams.
 
 #include <cstdint>
 #include <string_view>
@@ -54,12 +55,13 @@ class ChildProcess {
   // running in the background may hold the pipe open long after the child is gone, so the end of
   // the child must end the wait too. When both have happened, OutputReady comes first.
   ChildWait WaitForOutputOrExit(NativeHandle outputEnd, const PipeDrain* drain = nullptr);
-  // Ends the child at once (it cannot refuse). False when it has already ended or nothing was started.
+  // Ends the child at once (it cannot refuse); on Windows its exit code is then 1. False when it has
+  // already ended or nothing was started.
   bool Terminate();
   // Releases the handles; the object can then be discarded.
   void Close();
 
-  // The errno-style number of the last failure on this thread.
+  // The system's number for the last failure on this thread (errno here, GetLastError on Windows).
   static int LastError();
 
  private:

@@ -13,7 +13,8 @@ namespace Platform {
 inline constexpr unsigned kCodePageAnsi = 0;
 inline constexpr unsigned kCodePageUtf8 = 65001;
 
-// Bytes in `codePage` to wide text. Invalid sequences in UTF-8 become U+FFFD.
+// Bytes in `codePage` to wide text. Invalid sequences in UTF-8 become U+FFFD: one per sequence
+// here, one per invalid byte from Windows' converter.
 std::wstring ToWide(std::string_view bytes, unsigned codePage);
 // Wide text to bytes in `codePage`; characters the page cannot hold become '?'.
 std::string FromWide(std::wstring_view text, unsigned codePage);

@@ -9,7 +9,7 @@ namespace Platform::DeviceInfo {
 // "Linux" here, "Windows" on Windows.
 std::wstring OperatingSystemName();
 // The distribution and its version ("debian 12"), or the kernel release when the system does not
-// name a version.
+// name a version. Windows: the analytics name of the kernel's version ("7", "7-32", "10", "11").
 std::wstring OperatingSystemVersion();
 bool IsSystem64Bit();
 
@@ -18,7 +18,7 @@ struct LocaleNames {
   std::wstring country;   // ISO 3166, "CN"; empty when the locale names none
 };
 // The user's locale from LC_ALL, LC_MESSAGES or LANG (the first one set); the C and POSIX locales
-// are American English.
+// are American English. Windows: the user's default locale's ISO names.
 LocaleNames UserLocale();
 
 struct ScreenSize {
@@ -26,7 +26,7 @@ struct ScreenSize {
   int height = 0;
 };
 // The primary screen in pixels, from the X display named by DISPLAY when one can be reached
-// (libX11 is loaded only then); 0 x 0 without a display.
+// (libX11 is loaded only then); 0 x 0 without a display. Windows: the primary monitor.
 ScreenSize PrimaryScreenSize();
 
 }  // namespace Platform::DeviceInfo

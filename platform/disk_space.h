@@ -12,8 +12,8 @@ struct DiskSpace {
   uint64_t totalFreeBytes = 0;
 };
 
-// Fills `space` for the volume holding `directory`, which need not exist yet (on POSIX its nearest
-// existing ancestor is asked). False with the system's error number in `error`; `space` is then
+// Fills `space` for the volume holding `directory`, which need not exist yet (its nearest existing
+// ancestor is asked). False with the system's error number in `error`; `space` is then
 // left as it was.
 bool GetDiskFreeSpace(std::wstring_view directory, DiskSpace& space, long& error);
 

@@ -12,7 +12,8 @@ struct OpenDescriptor {
 };
 
 // Every open descriptor of this process, lowest first (the one used to list them excluded).
-// Empty when the system cannot list them.
+// Empty when the system cannot list them. Windows: every kernel handle, its target the kind of
+// object ("File", "Event", "Key").
 std::vector<OpenDescriptor> ListOpenDescriptors();
 
 }  // namespace Platform

@@ -38,7 +38,8 @@ size_t ReadPipeNow(NativeHandle readEnd, void* buffer, size_t size);
 // an error; `written` tells how much went through.
 bool WritePipe(NativeHandle writeEnd, const void* data, size_t size, size_t& written);
 
-// The errno-style number of the last failure of a call above on this thread.
+// The system's number for the last failure of a call above on this thread (errno here, GetLastError
+// on Windows), for the log.
 int LastPipeError();
 
 }  // namespace Platform

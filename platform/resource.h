@@ -2,7 +2,8 @@
 // Resources compiled into the running program, found by type name and integer id, the way a
 // Windows module's resource section is searched (the type name compares without regard to case).
 //
-// On Windows the module's resource section answers. Systems without resource sections keep the
+// On Windows the module's resource section answers, after any registration; a type written "#14"
+// names a numbered type (14: an icon group). Systems without resource sections keep the
 // data in the program image: an object that embeds a resource registers it from a static
 // constructor, and linking that object is what gives the program the resource.
 

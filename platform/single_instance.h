@@ -4,6 +4,8 @@
 //
 // POSIX: flock on a lock file in $XDG_RUNTIME_DIR (else in a private 0700 folder of the user under
 // /tmp); the file is never reached through a symbolic link and is not inherited by child programs.
+// Windows: the mutex "Local\<name>", created owned; not inherited by child programs.
+// A name that is empty or holds a path separator ("/" or "\") is refused on every system.
 
 #include <cstdint>
 #include <string>

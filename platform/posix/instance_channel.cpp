@@ -55,7 +55,7 @@ InstanceMessageReceiver::InstanceMessageReceiver(std::wstring_view name, Handler
     ::close(wake[1]);
     return;
   }
-  socket_ = fd;
+  endpoint_ = fd;
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
   thread_ = std::thread(&InstanceMessageReceiver::Receive, this);
@@ -64,20 +64,22 @@ InstanceMessageReceiver::InstanceMessageReceiver(std::wstring_view name, Handler
 InstanceMessageReceiver::~InstanceMessageReceiver() {
   if (!IsListening()) return;
   const char stop = 0;
-  while (::write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
+  while (::write(static_cast<int>(wakeWrite_), &stop, 1) < 0 && errno == EINTR) {
   }
   thread_.join();
   sockaddr_un address;
   socklen_t length = sizeof(address);
-  if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) ::unlink(address.sun_path);
-  ::close(socket_);
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
+  const int socketFd = static_cast<int>(endpoint_);
+  if (::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0) ::unlink(address.sun_path);
+  ::close(socketFd);
+  ::close(static_cast<int>(wakeRead_));
+  ::close(static_cast<int>(wakeWrite_));
 }
 
 void InstanceMessageReceiver::Receive() {
+  const int socketFd = static_cast<int>(endpoint_);
   for (;;) {
-    pollfd fds[2] = {{socket_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    pollfd fds[2] = {{socketFd, POLLIN, 0}, {static_cast<int>(wakeRead_), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -85,7 +87,7 @@ void InstanceMessageReceiver::Receive() {
     if (fds[1].revents != 0) return;
     uint32_t message = 0;
     // MSG_TRUNC gives the datagram's real length, so a longer one is not mistaken for a number.
-    const ssize_t n = ::recv(socket_, &message, sizeof(message), MSG_DONTWAIT | MSG_TRUNC);
+    const ssize_t n = ::recv(socketFd, &message, sizeof(message), MSG_DONTWAIT | MSG_TRUNC);
     // Anything but one whole message number is not ours to interpret.
     if (n == static_cast<ssize_t>(sizeof(message)) && handler_) handler_(message);
   }

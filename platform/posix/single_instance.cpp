@@ -14,7 +14,8 @@ namespace Platform {
 bool SingleInstanceLock::Acquire() {
   if (IsHeld()) return true;
   const std::string file = WideToUtf8(name_) + ".lock";
-  if (name_.empty() || file.find('/') != std::string::npos) return false;
+  // A separator would lead out of the folder, or name another namespace on Windows.
+  if (name_.empty() || name_.find_first_of(L"/\\") != std::wstring::npos) return false;
   const int folder = Posix::OpenPrivateRuntimeFolder();
   if (folder < 0) return false;
   const int fd = ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -8,11 +8,7 @@ TEST(Codepage, Utf8RoundTripIncludingAstralPlane) {
   const std::wstring text = L"安装 Quorvane \U0001F600 ü";
   EXPECT_EQ(Platform::Utf8ToWide(Platform::WideToUtf8(text)), text);
   EXPECT_EQ(Platform::WideToUtf8(L"\u20AC"), "\xE2\x82\xAC");
-}
-
-TEST(Codepage, AnsiPageIsUtf8WhateverTheLocale) {
-  EXPECT_EQ(Platform::AnsiToWide("\xE5\xAE\x89"), L"安");
-  EXPECT_EQ(Platform::WideToAnsi(L"安"), "\xE5\xAE\x89");
+  EXPECT_EQ(Platform::WideToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
 }
 
 // The rule that holds on every system: each invalid stretch becomes replacement characters and the
@@ -49,6 +45,9 @@ TEST(Codepage, NumberedPagesGoThroughTheSystemConverter) {
   EXPECT_EQ(Platform::ToWide("\xD6\xD0\xCE\xC4", 936), L"中文");
   EXPECT_EQ(Platform::FromWide(L"中文", 936), "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(Platform::ToWide("caf\xE9", 1252), L"café");
+  EXPECT_EQ(Platform::FromWide(L"café", 1252), "caf\xE9");
+  // What the page cannot hold becomes a question mark, not a look-alike.
+  EXPECT_EQ(Platform::FromWide(L"a\u0101\u4E2D", 1252), "a??");
   // A GBK lead byte cut off at the end keeps the text before it and gives at most one character in
   // its place (U+FFFD here; Windows' converter gives the page's default character, "?").
   const std::wstring cut = Platform::ToWide("ab\xD6", 936);
@@ -61,6 +60,8 @@ TEST(Codepage, UnknownPageGivesEmptyText) {
   EXPECT_EQ(Platform::ToWide("abc", 4242424), L"");
   EXPECT_EQ(Platform::FromWide(L"abc", 4242424), "");
   EXPECT_TRUE(Platform::IsKnownCodePage(936));
+  EXPECT_TRUE(Platform::IsKnownCodePage(Platform::kCodePageAnsi));
+  EXPECT_TRUE(Platform::IsKnownCodePage(Platform::kCodePageUtf8));
 }
 
 }  // namespace

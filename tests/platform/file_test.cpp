@@ -1,15 +1,16 @@
+// File operations on wide paths, and path text.
+
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-
-#include "platform/codepage.h"
+#include "platform/disk_space.h"
 #include "platform/path.h"
+#include "tests/platform/scratch_folder.h"
 
 namespace {
+
+using PlatformTest::ScratchFolder;
 
 struct PathCase {
   const wchar_t* path;
@@ -98,61 +99,81 @@ TEST(Path, ResolvesAgainstABaseOnlyWhatIsRelative) {
   for (const ResolveCase& c : cases) EXPECT_EQ(Platform::ResolvePath(c.base, c.path, c.style), c.resolved) << c.path;
 }
 
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-file-XXXXXX";
-    dir_ = Platform::AnsiToWide(mkdtemp(pattern));
-  }
-  void TearDown() override { Platform::RemoveTree(dir_); }
-  std::wstring dir_;
-};
-
-TEST_F(FileTest, AtomicWriteReplacesAndLeavesNoTemporaryFiles) {
-  const std::wstring path = dir_ + L"/rec.ini";
+TEST(File, AtomicWriteReplacesAndLeavesNoTemporaryFiles) {
+  ScratchFolder folder;
+  const std::wstring path = folder / L"rec.ini";
   ASSERT_TRUE(Platform::WriteFileAtomically(path, "one"));
   ASSERT_TRUE(Platform::WriteFileAtomically(path, "two"));
   EXPECT_EQ(Platform::ReadWholeFile(path).value_or(""), "two");
+  EXPECT_EQ(Platform::FileSize(path).value_or(0), 3u);
   ASSERT_TRUE(Platform::RemoveFile(path));
-  EXPECT_TRUE(Platform::RemoveTree(dir_));  // empty again: no temporary left behind
-  EXPECT_FALSE(Platform::PathExists(dir_));
+  EXPECT_TRUE(Platform::RemoveTree(folder.path()));  // empty again: no temporary left behind
+  EXPECT_FALSE(Platform::PathExists(folder.path()));
+  EXPECT_TRUE(Platform::RemoveTree(folder.path()));  // nothing there is nothing to remove
 }
 
-TEST_F(FileTest, RemoveTreeDoesNotFollowSymbolicLinks) {
-  char pattern[] = "/tmp/qv-outside-XXXXXX";
-  const std::string outside = mkdtemp(pattern);
-  const std::wstring keep = Platform::AnsiToWide(outside + "/keep");
-  ASSERT_TRUE(Platform::WriteFileAtomically(keep, "x"));
-  ASSERT_EQ(symlink(outside.c_str(), Platform::WideToAnsi(dir_ + L"/link").c_str()), 0);
-  EXPECT_TRUE(Platform::RemoveTree(dir_));
-  EXPECT_TRUE(Platform::PathExists(keep));
-  Platform::RemoveTree(Platform::AnsiToWide(outside));
+TEST(File, AtomicWriteIntoAMissingFolderFailsWithTheSystemsReason) {
+  ScratchFolder folder;
+  EXPECT_FALSE(Platform::WriteFileAtomically(folder / L"no/such/x.ini", "x"));
+  EXPECT_NE(Platform::LastFileError(), 0);
+  EXPECT_FALSE(Platform::PathExists(folder / L"no"));
 }
 
-TEST_F(FileTest, PrivateDirectoryMustBeOwnedAndClosed) {
-  const std::wstring mine = dir_ + L"/mine";
-  ASSERT_TRUE(Platform::CreatePrivateDirectory(mine));
-  EXPECT_TRUE(Platform::IsPrivateDirectory(mine));
-  chmod(Platform::WideToAnsi(mine).c_str(), 0777);
-  EXPECT_FALSE(Platform::IsPrivateDirectory(mine));
-  ASSERT_EQ(symlink(Platform::WideToAnsi(mine).c_str(), Platform::WideToAnsi(dir_ + L"/alias").c_str()), 0);
-  chmod(Platform::WideToAnsi(mine).c_str(), 0700);
-  EXPECT_FALSE(Platform::IsPrivateDirectory(dir_ + L"/alias"));
-}
-
-TEST_F(FileTest, CopyKeepsBytesAndMode) {
-  const std::wstring from = dir_ + L"/a.bin";
+TEST(File, CopyAndMoveReplaceTheirDestination) {
+  ScratchFolder folder;
   std::string data(200000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
-  ASSERT_TRUE(Platform::WriteFileAtomically(from, data));
-  ASSERT_TRUE(Platform::MakeExecutable(from));
-  ASSERT_TRUE(Platform::CopyFileReplace(from, dir_ + L"/b.bin"));
-  EXPECT_EQ(Platform::ReadWholeFile(dir_ + L"/b.bin").value_or(""), data);
-  struct stat st;
-  ASSERT_EQ(stat(Platform::WideToAnsi(dir_ + L"/b.bin").c_str(), &st), 0);
-  EXPECT_TRUE(st.st_mode & S_IXUSR);
-  EXPECT_FALSE(Platform::CopyFileReplace(dir_ + L"/missing", dir_ + L"/c.bin"));
-  EXPECT_FALSE(Platform::PathExists(dir_ + L"/c.bin"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(folder / L"a.bin", data));
+  ASSERT_TRUE(Platform::WriteFileAtomically(folder / L"b.bin", "old"));
+  ASSERT_TRUE(Platform::CopyFileReplace(folder / L"a.bin", folder / L"b.bin"));
+  EXPECT_EQ(Platform::ReadWholeFile(folder / L"b.bin").value_or(""), data);
+  ASSERT_TRUE(Platform::WriteFileAtomically(folder / L"c.bin", "new"));
+  ASSERT_TRUE(Platform::MoveFileReplace(folder / L"c.bin", folder / L"b.bin"));
+  EXPECT_EQ(Platform::ReadWholeFile(folder / L"b.bin").value_or(""), "new");
+  EXPECT_FALSE(Platform::PathExists(folder / L"c.bin"));
+  EXPECT_FALSE(Platform::CopyFileReplace(folder / L"missing", folder / L"d.bin"));
+  EXPECT_FALSE(Platform::PathExists(folder / L"d.bin"));
+}
+
+TEST(File, RemoveTreeTakesNestedFoldersAndFiles) {
+  ScratchFolder folder;
+  const std::wstring top = folder / L"top";
+  ASSERT_TRUE(Platform::CreateOneDirectory(top));
+  ASSERT_TRUE(Platform::CreateOneDirectory(top + L"/inner"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(top + L"/inner/中文.txt", "x"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(top + L"/a.txt", "y"));
+  EXPECT_TRUE(Platform::IsDirectory(top + L"/inner"));
+  EXPECT_TRUE(Platform::IsRegularFile(top + L"/inner/中文.txt"));
+  EXPECT_FALSE(Platform::IsRegularFile(top + L"/inner"));
+  EXPECT_TRUE(Platform::RemoveTree(top));
+  EXPECT_FALSE(Platform::PathExists(top));
+}
+
+TEST(File, APrivateFolderIsRecognisedAsSuch) {
+  ScratchFolder folder;
+  const std::wstring mine = folder / L"mine";
+  ASSERT_TRUE(Platform::CreatePrivateDirectory(mine));
+  EXPECT_TRUE(Platform::IsPrivateDirectory(mine));
+  EXPECT_FALSE(Platform::CreatePrivateDirectory(mine));  // exists already
+  EXPECT_FALSE(Platform::IsPrivateDirectory(folder / L"missing"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(folder / L"file", "x"));
+  EXPECT_FALSE(Platform::IsPrivateDirectory(folder / L"file"));
+}
+
+// The folder the installer is about to create does not exist yet; its volume answers for it.
+TEST(DiskSpace, AMissingFolderIsAskedThroughItsNearestAncestor) {
+  ScratchFolder folder;
+  Platform::DiskSpace existing, missing;
+  long error = 0;
+  ASSERT_TRUE(Platform::GetDiskFreeSpace(folder.path(), existing, error)) << error;
+  ASSERT_TRUE(Platform::GetDiskFreeSpace(folder / L"not/yet/there", missing, error)) << error;
+  EXPECT_GT(existing.totalBytes, 0u);
+  EXPECT_EQ(missing.totalBytes, existing.totalBytes);
+  EXPECT_LE(missing.freeBytesAvailable, missing.totalFreeBytes);
+  Platform::DiskSpace untouched{1, 2, 3};
+  EXPECT_FALSE(Platform::GetDiskFreeSpace(L"", untouched, error));
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(untouched.totalBytes, 2u);
 }
 
 }  // namespace

@@ -1,32 +1,29 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
-#include <fstream>
+#include <memory>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "tests/platform/scratch_folder.h"
 
 namespace {
 
 class IniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qv-ini-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    path_ = Platform::AnsiToWide(dir_ + "/test.ini");
+    folder_ = std::make_unique<PlatformTest::ScratchFolder>();
+    path_ = *folder_ / L"test.ini";
   }
-  void TearDown() override { Platform::RemoveTree(Platform::AnsiToWide(dir_)); }
-  void WriteRaw(const std::string& bytes) { std::ofstream(dir_ + "/test.ini", std::ios::binary) << bytes; }
+  void WriteRaw(const std::string& bytes) { ASSERT_TRUE(Platform::WriteFileAtomically(path_, bytes)); }
   std::string ReadRaw() { return Platform::ReadWholeFile(path_).value_or("<missing>"); }
   std::wstring Get(const wchar_t* section, const wchar_t* key, size_t size = 260) {
     return Platform::GetPrivateProfileString(section, key, L"<default>", size, path_);
   }
 
-  std::string dir_;
+  std::unique_ptr<PlatformTest::ScratchFolder> folder_;
   std::wstring path_;
 };
 
@@ -89,11 +86,14 @@ TEST_F(IniTest, IntegersReadLikeTheSystem) {
   for (const auto& [key, value] : cases) EXPECT_EQ(Platform::GetPrivateProfileInt(L"S", key, 5, path_), value) << key;
 }
 
-TEST_F(IniTest, ReadsUtf16FilesAndUtf8Bom) {
-  const std::u16string text = u"[S]\r\nK=\u5b89\u88c5\r\nPair=a\U0001F600b\r\nCut=ab\U0001F600\r\n";
+std::string Utf16LeFile(const std::u16string& text) {
   std::string bytes = "\xFF\xFE";
   for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-  WriteRaw(bytes);
+  return bytes;
+}
+
+TEST_F(IniTest, ReadsUtf16FilesAndUtf8Bom) {
+  WriteRaw(Utf16LeFile(u"[S]\r\nK=\u5b89\u88c5\r\nPair=a\U0001F600b\r\nCut=ab\U0001F600\r\n"));
   EXPECT_EQ(Get(L"S", L"K"), L"安装");
   // The same wide text whether wchar_t holds the pair as two units or as one character.
   EXPECT_EQ(Get(L"S", L"Pair"), L"a\U0001F600b");
@@ -103,6 +103,17 @@ TEST_F(IniTest, ReadsUtf16FilesAndUtf8Bom) {
   EXPECT_LE(cut.size(), 3u);
   WriteRaw("\xEF\xBB\xBF[S]\nK=v\n");
   EXPECT_EQ(Get(L"S", L"K"), L"v");
+}
+
+// A character beyond the first 65,536 is two UTF-16 units in the file, and one character of the
+// installer's wide text (which is itself two units where wide text is UTF-16). It survives a read
+// and a write of another key whole.
+TEST_F(IniTest, Utf16FilesKeepCharactersBeyondTheBasicPlane) {
+  WriteRaw(Utf16LeFile(u"[S]\r\nK=a\U0001F600b\r\n"));
+  EXPECT_EQ(Get(L"S", L"K"), L"a\U0001F600b");
+  ASSERT_TRUE(Platform::WritePrivateProfileString(L"S", L"L", std::wstring_view(L"\U00020BB7"), path_));
+  EXPECT_EQ(ReadRaw(), Utf16LeFile(u"[S]\r\nK=a\U0001F600b\r\nL=\U00020BB7\r\n"));
+  EXPECT_EQ(Get(L"S", L"L"), L"\U00020BB7");
 }
 
 TEST_F(IniTest, WritesCreateFileAndSectionAndKeepOtherLines) {
@@ -133,7 +144,7 @@ TEST_F(IniTest, ABatchOfKeysWritesWhatSingleWritesWould) {
 }
 
 TEST_F(IniTest, WriteIntoMissingFolderFailsWithoutLeavingFiles) {
-  const std::wstring missing = Platform::AnsiToWide(dir_ + "/no/such/dir/x.ini");
+  const std::wstring missing = *folder_ / L"no/such/dir/x.ini";
   EXPECT_FALSE(Platform::WritePrivateProfileString(L"S", L"K", std::wstring_view(L"v"), missing));
   EXPECT_FALSE(Platform::PathExists(missing));
 }

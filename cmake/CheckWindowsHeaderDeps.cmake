@@ -1,0 +1,43 @@
+# The rule for windows.h, checked in a built Windows tree (a CTest test of the Windows build): no
+# object outside the Windows backends was compiled with windows.h, also where it came in through
+# another header (<curl/curl.h> includes it). The compiler's own record of each object's headers
+# (Ninja's deps log) tells.
+#
+#   cmake -DQV_BUILD_DIR=<build-win32/main> -DQV_NINJA=<ninja> -P cmake/CheckWindowsHeaderDeps.cmake
+#
+# cmake/CheckWindowsHeaders.cmake checks the sources themselves, in every build.
+
+if(NOT QV_BUILD_DIR OR NOT QV_NINJA)
+  message(FATAL_ERROR "usage: cmake -DQV_BUILD_DIR=<dir> -DQV_NINJA=<ninja> -P CheckWindowsHeaderDeps.cmake")
+endif()
+
+# An object's source from its path: <folder>/CMakeFiles/<target>.dir/<source path>.obj
+set(allowed_sources "^(platform/win32|ui/framework/win32|tests/platform/win32)/")
+
+execute_process(COMMAND "${QV_NINJA}" -C "${QV_BUILD_DIR}" -t deps
+  OUTPUT_VARIABLE deps RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ninja -t deps failed in ${QV_BUILD_DIR}")
+endif()
+string(REPLACE "\n" ";" lines "${deps}")
+
+set(faults "")
+set(objects 0)
+set(source "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ].*\\.obj): #deps")
+    math(EXPR objects "${objects} + 1")
+    string(REGEX REPLACE "^(.*/)?CMakeFiles/[^/]+\\.dir/(.*)\\.obj$" "\\1\\2" source "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "[/\\\\][Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\.[Hh]$" AND NOT source MATCHES "${allowed_sources}")
+    string(APPEND faults "  ${source}\n")
+    set(source "${source} (reported)")
+  endif()
+endforeach()
+
+if(objects EQUAL 0)
+  message(FATAL_ERROR "no compiled objects recorded in ${QV_BUILD_DIR}: build it first")
+endif()
+if(faults)
+  message(FATAL_ERROR "Compiled with windows.h outside the Windows backends:\n${faults}")
+endif()
+message(STATUS "${objects} objects: windows.h only in the Windows backends")

@@ -1,0 +1,7 @@
+#include "platform/path.h"
+
+namespace Platform {
+
+const PathStyle kNativePathStyle = PathStyle::Windows;
+
+}  // namespace Platform
