@@ -16,7 +16,7 @@ std::wstring ModuleFileName();
 std::wstring ProcessCommandLine();
 
 enum class SpecialFolder {
-  RoamingAppData,    // APPDATA
+  RoamingAppData,    // APPDATA (Windows: the variable alone; empty when it is not set)
   LocalAppData,      // local application data
   ProgramFiles,      // Program Files (x86) / Program Files
   CommonDocuments,   // the documents shared by all users

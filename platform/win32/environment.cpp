@@ -54,11 +54,12 @@ std::wstring ProcessCommandLine() { return ::GetCommandLineW(); }
 
 std::wstring GetSpecialFolder(SpecialFolder folder) {
   switch (folder) {
-    case SpecialFolder::RoamingAppData:
-      // The APPDATA variable first, as the install records have always read it.
-      if (const auto appData = GetEnvironmentVariable(L"APPDATA"); appData && !appData->empty())
-        return WithoutTrailingSeparators(*appData);
-      return ShellFolder(CSIDL_APPDATA);
+    case SpecialFolder::RoamingAppData: {
+      // The APPDATA variable, as the install records have always read it; without it they fall
+      // back to folders of their own choosing, so no other folder answers here.
+      const auto appData = GetEnvironmentVariable(L"APPDATA");
+      return appData ? WithoutTrailingSeparators(*appData) : std::wstring();
+    }
     case SpecialFolder::LocalAppData:
       return ShellFolder(CSIDL_LOCAL_APPDATA);
     case SpecialFolder::ProgramFiles: {

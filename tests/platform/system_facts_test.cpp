@@ -5,7 +5,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/debug_output.h"
 #include "platform/file.h"
@@ -59,6 +61,30 @@ TEST(Connectivity, TheSystemAnswersConsistently) {
   if (state.internet) {
     EXPECT_NE(state.flags & (Platform::kIpv4Internet | Platform::kIpv6Internet), 0u) << state.flags;
   }
+}
+
+// An instant given in seconds since 1970 reads as the same wall-clock time the system gives for now.
+TEST(Clock, AnInstantReadsAsTheLocalTimeOfNow) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const Platform::LocalTime before = Platform::GetLocalTime();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+    const Platform::LocalTime after = Platform::GetLocalTime();
+    if (before.second != after.second) continue;  // a second boundary passed in between: again
+    const Platform::LocalTime instant = Platform::LocalTimeOf(seconds, 123);
+    EXPECT_EQ(std::vector<int>({instant.year, instant.month, instant.day, instant.hour, instant.minute, instant.second}),
+              std::vector<int>({before.year, before.month, before.day, before.hour, before.minute, before.second}));
+    EXPECT_EQ(instant.millisecond, 123);
+    return;
+  }
+  FAIL() << "every attempt straddled a second";
+}
+
+TEST(Clock, MonotonicMillisecondsAdvance) {
+  const uint64_t start = Platform::MonotonicMilliseconds();
+  Platform::SleepMilliseconds(30);
+  const uint64_t elapsed = Platform::MonotonicMilliseconds() - start;
+  EXPECT_GE(elapsed, 25u);  // the system's timer may tick at 15.6 ms
 }
 
 TEST(Guid, IsRandomVersionFour) {

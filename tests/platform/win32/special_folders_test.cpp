@@ -46,12 +46,14 @@ TEST(SpecialFolders, ProgramFilesIsTheOneFor32BitPrograms) {
   EXPECT_EQ(folder, Platform::Is64BitSystem() ? L"Program Files (x86)" : L"Program Files");
 }
 
-// The install records look for APPDATA by its variable, as they always have.
-TEST(SpecialFolders, RoamingAppDataFollowsTheVariable) {
+// The install records read APPDATA from its variable and choose another folder when it is not set.
+TEST(SpecialFolders, RoamingAppDataIsTheVariable) {
   PlatformTest::ScratchFolder scratch;
   const std::wstring saved = Platform::GetEnvironmentVariable(L"APPDATA").value_or(L"");
   ASSERT_TRUE(::SetEnvironmentVariableW(L"APPDATA", (scratch.path() + L"\\").c_str()));
   EXPECT_EQ(Platform::GetSpecialFolder(Platform::SpecialFolder::RoamingAppData), scratch.path());
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"APPDATA", nullptr));
+  EXPECT_EQ(Platform::GetSpecialFolder(Platform::SpecialFolder::RoamingAppData), L"");
   ::SetEnvironmentVariableW(L"APPDATA", saved.c_str());
 }
 
