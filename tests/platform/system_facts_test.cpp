@@ -82,9 +82,10 @@ TEST(Clock, AnInstantReadsAsTheLocalTimeOfNow) {
 
 TEST(Clock, MonotonicMillisecondsAdvance) {
   const uint64_t start = Platform::MonotonicMilliseconds();
-  Platform::SleepMilliseconds(30);
+  Platform::SleepMilliseconds(100);
   const uint64_t elapsed = Platform::MonotonicMilliseconds() - start;
-  EXPECT_GE(elapsed, 25u);  // the system's timer may tick at 15.6 ms
+  // The system's clock may tick every 15.6 ms, so a reading can lag the time slept by one tick.
+  EXPECT_GE(elapsed, 84u);
 }
 
 TEST(Guid, IsRandomVersionFour) {
