@@ -3,9 +3,12 @@
 #   cmake -DQV_SOURCE_ROOT=<repository> -P cmake/CheckWindowsHeaders.cmake
 #
 # - windows.h and every other header of the Windows SDK is included by platform/win32/windows_api.h
-#   alone, which removes the SDK's macros that clash with our names (platform/win32_name_clashes.h);
+#   alone, which removes the SDK's macros that clash with our names (platform/win32_name_clashes.h),
+#   and by the window framework's door after it (ui/framework/win32/windows_ui_api.h: input
+#   methods, the shell's dialogs, GDI+);
 # - windows_api.h, and every other header of platform/win32/, is included only by the Windows
-#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and the tests
+#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and GDI+
+#   drawing (ui/framework/gdiplus/), and the tests
 #   that look at the system behind the platform layer's back (tests/platform/win32/).
 # cmake/win32-smoke is not product code: it checks the cross toolchain on its own, apart from the
 # platform layer, and is left out.
@@ -17,7 +20,8 @@ if(NOT QV_SOURCE_ROOT)
 endif()
 
 set(door "platform/win32/windows_api.h")
-set(allowed_users "^(platform/win32|ui/framework/win32|tests/platform/win32)/")
+set(ui_door "ui/framework/win32/windows_ui_api.h")
+set(allowed_users "^(platform/win32|ui/framework/win32|ui/framework/gdiplus|tests/platform/win32)/")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,
@@ -55,7 +59,7 @@ foreach(folder ${checked_folders})
       elseif(lower MATCHES "${gdiplus_include}")
         set(sdk TRUE)
       endif()
-      if(sdk AND NOT file STREQUAL door)
+      if(sdk AND NOT file STREQUAL door AND NOT file STREQUAL ui_door)
         string(APPEND faults "${file}: an SDK header outside ${door}: ${line}\n")
       elseif(line MATCHES "${backend_include}" AND NOT file MATCHES "${allowed_users}")
         string(APPEND faults "${file}: a Win32 backend header outside the Windows backends: ${line}\n")

@@ -8,9 +8,13 @@
 #   qv_wine_path(<var> <path>)           the name a Windows program under Wine uses for a Linux path
 
 function(qv_wine_session_fixture fixture)
-  if(TEST ${fixture}_start)
+  # Once per build tree, whichever folder asks first (a test name is only known in its own folder,
+  # and two setups would restart the session under each other's tests).
+  get_property(made GLOBAL PROPERTY qv_wine_fixture_${fixture})
+  if(made)
     return()
   endif()
+  set_property(GLOBAL PROPERTY qv_wine_fixture_${fixture} TRUE)
   add_test(NAME ${fixture}_start COMMAND ${QV_SOURCE_ROOT}/scripts/wine-session start ${QV_WINE_PREFIX})
   add_test(NAME ${fixture}_stop COMMAND ${QV_SOURCE_ROOT}/scripts/wine-session stop ${QV_WINE_PREFIX})
   set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 300)

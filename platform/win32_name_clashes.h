@@ -102,6 +102,7 @@
 #undef VK_UP
 #undef VK_RIGHT
 #undef VK_DOWN
+#undef VK_INSERT
 #undef VK_DELETE
 #undef VK_F4
 #undef MK_LBUTTON

@@ -1,7 +1,7 @@
 #include "ui/drop_shadow.h"
 
 #include "app/log.h"
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/canvas.h"
 #include "ui/framework/host.h"
 #include "ui/framework/resources.h"
 #include "ui/framework/window_registry.h"
@@ -140,8 +140,7 @@ Bitmap CDropShadow::ShadowPicture(WindowBase& owner) const {
   if (m_image) {
     const Rect grid{m_corner.left + m_holeOffset.left, m_corner.top + m_holeOffset.top,
                     m_corner.right + m_holeOffset.right, m_corner.bottom + m_holeOffset.bottom};
-    CairoCanvas canvas(picture);
-    canvas.DrawBitmap(*m_image, {0, 0, picture.width, picture.height}, {0, 0, m_image->width, m_image->height}, grid,
+    CreateBitmapCanvas(picture)->DrawBitmap(*m_image, {0, 0, picture.width, picture.height}, {0, 0, m_image->width, m_image->height}, grid,
                       255, true, false, false);
     return picture;
   }

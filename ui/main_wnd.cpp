@@ -128,6 +128,9 @@ LRESULT CMainWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandl
     launchMessages_ = std::make_unique<Platform::InstanceMessageReceiver>(launchChannel_, [self](uint32_t message) {
       if (message == WM_LAUNCH_REPORT) SkinUI::PostMessage(self, message, 0, 0);
     });
+    // Where the window is a real system window (Windows) the sender may also post to it directly,
+    // found by its class name.
+    AcceptMessageFromOtherProcesses(WM_LAUNCH_REPORT);
   }
   return CSkinFrame::OnCreate(uMsg, wParam, lParam, bHandled);
 }

@@ -17,7 +17,7 @@
 #include "platform/file.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "ui/framework/bitmap.h"
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/canvas.h"
 #include "ui/framework/dialog_builder.h"
 #include "ui/framework/font.h"
 #include "ui/framework/headless/headless_host.h"
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SkinUI::Bitmap target(kPaintedSide, kPaintedSide);
   {
-    SkinUI::CairoCanvas canvas(target);
-    manager.Paint(canvas, {0, 0, kPaintedSide, kPaintedSide});
+    const std::unique_ptr<SkinUI::Canvas> canvas = SkinUI::CreateBitmapCanvas(target);
+    manager.Paint(*canvas, {0, 0, kPaintedSide, kPaintedSide});
   }
   for (const SkinUI::Point point : {SkinUI::Point{1, 1}, SkinUI::Point{kPaintedSide / 2, kPaintedSide / 3}})
     (void)manager.FindControl(point);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_boundaries.h"
 #include "tests/ui_framework/fixture_window.h"
 #include "ui/framework/edit.h"
 #include "ui/framework/font.h"
@@ -242,11 +243,19 @@ TEST_F(EditBox, AnInputMethodComposesAtTheCaret) {
 }
 
 TEST(TextBoundaries, CaretOffsetsGrowWithTheText) {
-  const std::vector<int> offsets = CaretOffsets(L"a中b😀", {L"微软雅黑", 14});
-  ASSERT_EQ(offsets.size(), 5u);
+  // Four characters; with 16-bit wchar_t the last one is two units (a surrogate pair).
+  const std::wstring_view text = L"a中b😀";
+  const std::vector<int> offsets = CaretOffsets(text, {L"微软雅黑", 14});
+  ASSERT_EQ(offsets.size(), text.size() + 1);
   EXPECT_EQ(offsets[0], 0);
-  for (size_t i = 1; i < offsets.size(); ++i) EXPECT_GT(offsets[i], offsets[i - 1]) << i;
-  EXPECT_EQ(offsets.back(), MeasureText(L"a中b😀", {L"微软雅黑", 14}, DT_SINGLELINE).cx);
+  for (size_t unit = 0; unit < text.size();) {
+    const size_t next = Platform::NextCharBoundary(text, unit);
+    EXPECT_GT(offsets[next], offsets[unit]) << "each character moves the caret, at unit " << unit;
+    for (size_t inside = unit + 1; inside < next; ++inside)
+      EXPECT_EQ(offsets[inside], offsets[unit]) << "a unit inside a character stands at its start";
+    unit = next;
+  }
+  EXPECT_EQ(offsets.back(), MeasureText(text, {L"微软雅黑", 14}, DT_SINGLELINE).cx);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "tests/ui_framework/fixture_window.h"
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/canvas.h"
 #include "ui/framework/font.h"
 #include "ui/framework/headless/headless_host.h"
 #include "ui/framework/label.h"
@@ -78,10 +79,10 @@ TEST(Render, TextMeasurementFollowsFontAndStyle) {
 TEST(Render, EllipsisKeepsALongLineInsideItsBox) {
   Bitmap narrow(40, 20), wide(40, 20);
   {
-    CairoCanvas a(narrow), b(wide);
+    const std::unique_ptr<Canvas> a = CreateBitmapCanvas(narrow), b = CreateBitmapCanvas(wide);
     const FontInfo font{L"微软雅黑", 14};
-    a.DrawText(L"很长很长很长很长", {0, 0, 20, 20}, font, 0xFF000000, DT_SINGLELINE | DT_END_ELLIPSIS);
-    b.DrawText(L"很长很长很长很长", {0, 0, 40, 20}, font, 0xFF000000, DT_SINGLELINE);
+    a->DrawText(L"很长很长很长很长", {0, 0, 20, 20}, font, 0xFF000000, DT_SINGLELINE | DT_END_ELLIPSIS);
+    b->DrawText(L"很长很长很长很长", {0, 0, 40, 20}, font, 0xFF000000, DT_SINGLELINE);
   }
   for (int y = 0; y < 20; ++y)
     for (int x = 20; x < 40; ++x) ASSERT_EQ(narrow.At(x, y), 0u) << "drawn outside its box at " << x;
@@ -127,9 +128,9 @@ TEST(Render, SeveralLinesTallerThanTheirBoxStartAtTheTop) {
   for (const Case& c : cases) {
     Bitmap drawn(200, c.height), atTop(200, c.height);
     {
-      CairoCanvas a(drawn), b(atTop);
-      a.DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style);
-      b.DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style & ~(DT_VCENTER | DT_BOTTOM));
+      const std::unique_ptr<Canvas> a = CreateBitmapCanvas(drawn), b = CreateBitmapCanvas(atTop);
+      a->DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style);
+      b->DrawText(c.text, {0, 0, 200, c.height}, font, 0xFF000000, c.style & ~(DT_VCENTER | DT_BOTTOM));
     }
     EXPECT_EQ(drawn.pixels == atTop.pixels, c.fromTop) << c.why;
     if (!c.fromTop) {
@@ -211,6 +212,52 @@ TEST(WindowIcon, IconFilesGiveTheirImagesAndTheSizesAWindowShows) {
       {std::string("\x00\x00\x02\x00\x00\x00", 6), 0, "a cursor file"},
   };
   for (const Broken& b : broken) EXPECT_EQ(DecodeIcon(b.bytes).size(), b.images) << b.why;
+}
+
+// An icon group as a Windows module holds it: the directory of an .ico file whose entries end with
+// an image number (2 bytes) instead of an offset, each image a resource of its own.
+std::string IconGroup(const std::vector<int>& ids, const std::vector<int>& sides) {
+  const auto put = [](std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string out;
+  put(out, 0, 2);
+  put(out, 1, 2);
+  put(out, static_cast<uint32_t>(ids.size()), 2);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    put(out, static_cast<uint32_t>(sides[i] & 0xFF), 1);
+    put(out, static_cast<uint32_t>(sides[i] & 0xFF), 1);
+    put(out, 0, 2);
+    put(out, 1, 2);
+    put(out, 32, 2);
+    put(out, 0, 4);
+    put(out, static_cast<uint32_t>(ids[i]), 2);
+  }
+  return out;
+}
+
+TEST(WindowIcon, IconGroupsGiveTheImagesTheyName) {
+  const std::string red = EncodePng(Bitmap(16, 16, 0xFFFF0000)), green = EncodePng(Bitmap(48, 48, 0xFF00FF00));
+  const std::map<int, std::string> resources = {{1, red}, {2, green}, {3, "BM an old bitmap image"}};
+  const auto imageById = [&](int id) {
+    const auto it = resources.find(id);
+    return it == resources.end() ? std::string_view() : std::string_view(it->second);
+  };
+  const std::vector<Bitmap> images = DecodeIconGroup(IconGroup({2, 1}, {48, 16}), imageById);
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].width, 48) << "in the group's order";
+  EXPECT_EQ(images[1].At(8, 8), 0xFFFF0000u);
+
+  std::string countTooLarge = IconGroup({1}, {16});
+  countTooLarge[4] = countTooLarge[5] = '\xff';
+  struct Broken { std::string group; size_t images; const char* why; } broken[] = {
+      {"", 0, "empty"},
+      {IconGroup({1, 9}, {16, 32}), 1, "an image the module lacks is left out"},
+      {IconGroup({3}, {16}), 0, "an image that is not PNG"},
+      {countTooLarge, 0, "more entries than the directory holds"},
+      {IconGroup({1}, {16}).substr(0, 12), 0, "an entry cut short"},
+  };
+  for (const Broken& b : broken) EXPECT_EQ(DecodeIconGroup(b.group, imageById).size(), b.images) << b.why;
 }
 
 // A program that never drew text (a tool that stopped at its usage line) gives nothing back:

@@ -208,8 +208,8 @@ TEST(SkinFrame, MainPagesSwitchAndTheirControlsShow) {
   EXPECT_FALSE(pm.FindControl<CCheckBoxUI>(L"createDSCb")->IsSelected());
 }
 
-// An installation failure whose text is longer than the box: the reader sees its beginning (the
-// cause), not a middle part. The picture is left in the build folder for review.
+// An installation failure whose text is longer than the box (by more than a line, whatever the
+// system's text metrics): the reader sees its beginning (the cause), not a middle part. The picture is left in the build folder for review.
 TEST(SkinFrame, ALongFailureTextShowsItsBeginningInTheMessageBox) {
   HeadlessHost host;
   TestFrame box(L"MessageBox2Wnd.xml");
@@ -221,7 +221,7 @@ TEST(SkinFrame, ALongFailureTextShowsItsBeginningInTheMessageBox) {
       L"安装包报告失败：无法写入文件 /home/user/.local/share/Quorvane/bin/QuorvaneCore.so，磁盘已满或文件正被"
       L"其他程序使用。请关闭正在运行的程序后重试，或者选择其他安装路径。错误代码 0x80070070，"
       L"安装日志保存在 /tmp/~PlenwickTemp.92482B06FB471E17/install.log，可将此日志发送给客服以便我们尽快"
-      L"查明原因。");
+      L"查明原因。如果问题仍然存在，请重新启动计算机后再次运行安装程序。");
   const Bitmap shown = host.Render(box);
   const std::string png = std::string(QV_SCREENSHOT_DIR) + "/long-failure-text.png";
   EXPECT_TRUE(host.SavePng(box, Platform::AnsiToWide(png)));

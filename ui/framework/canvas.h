@@ -1,9 +1,11 @@
 #pragma once
 // The one drawing interface of the framework. Controls draw through it and know nothing of the
-// surface behind it (a window of the GTK host, a bitmap of the headless host). Coordinates are
-// the window's client pixels. Save/Restore nest; CanvasState restores on scope exit.
+// surface behind it (a window of the GTK host, a bitmap of the headless host) nor of the library
+// that draws (cairo and pango in cairo/, GDI+ in gdiplus/). Coordinates are the window's client
+// pixels. Save/Restore nest; CanvasState restores on scope exit.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "ui/framework/bitmap.h"
@@ -37,6 +39,11 @@ class Canvas {
   virtual void DrawText(std::wstring_view text, const Rect& rect, const FontInfo& font, uint32_t color,
                         uint32_t style) = 0;
 };
+
+// A canvas that draws into `target`, which must outlive it and keep its size; everything drawn is
+// in `target` once the canvas is gone. The drawing library the program is built with makes it, so
+// hosts, tools and windows that draw off screen (shadows, icons) never name one.
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target);
 
 class CanvasState {
  public:

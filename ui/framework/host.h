@@ -45,6 +45,10 @@ class Host {
   // The window's large and small icon from the program's icon resource `resourceId`
   // (LoadWindowIcon reads it; a Win32 host loads the icon group itself).
   virtual void SetNativeWindowIcon(HWND hwnd, UINT resourceId) {}
+  // Lets other processes post `message` to the native window (a Win32 host lets it through the
+  // system's message filter and hands it to the window like any posted message; a host without
+  // such messages ignores it).
+  virtual void AcceptOutsideMessage(HWND hwnd, UINT message) {}
   // A dialog running its modal loop over its owner.
   virtual void SetNativeModal(HWND hwnd, bool modal) {}
   virtual void InvalidateNativeWindow(HWND hwnd, const Rect& client) = 0;

@@ -175,6 +175,10 @@ void WindowBase::SetIcon(UINT resourceId) {
   if (Host* host = CurrentHost(); host && m_hWnd) host->SetNativeWindowIcon(m_hWnd, resourceId);
 }
 
+void WindowBase::AcceptMessageFromOtherProcesses(UINT message) {
+  if (Host* host = CurrentHost(); host && m_hWnd && message >= WM_USER) host->AcceptOutsideMessage(m_hWnd, message);
+}
+
 LRESULT WindowBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (!m_hWnd) return 0;
   RunMessageHooks(uMsg, wParam, lParam);

@@ -51,6 +51,10 @@ class WindowBase : public INotifyUI, public IMessageFilterUI, public IDialogBuil
   void CenterWindow();
   // The window's large and small icon from the program's icon resource (window_icon.h).
   void SetIcon(UINT resourceId);
+  // Lets other processes post `message` (WM_USER and above) to the native window, which other
+  // messages from outside never reach. Its parameters come from another program: never take
+  // them for a pointer.
+  void AcceptMessageFromOtherProcesses(UINT message);
 
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   bool PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);

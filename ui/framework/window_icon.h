@@ -4,6 +4,7 @@
 // Win32 a window shows two sizes of it: the large icon (the task switcher, the task bar) and the
 // small one (the title).
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,15 @@ struct WindowIcon {
 // The images of an .ico file in file order; entries that are not PNG, that do not lie inside the
 // file or do not decode are left out. Nothing for bytes that are no icon file.
 std::vector<Bitmap> DecodeIcon(std::string_view ico);
+// The images of an icon group as a Windows resource section holds it: a directory like an .ico
+// file's whose entries name their image by number; `imageById` gives the bytes of one (empty when
+// there is none). PNG images only, as DecodeIcon.
+std::vector<Bitmap> DecodeIconGroup(std::string_view group, const std::function<std::string_view(int)>& imageById);
 // The image `size` pixels square: the one of that size, else the smallest larger one scaled down,
 // else the largest scaled up; empty when there are no images.
 Bitmap IconOfSize(const std::vector<Bitmap>& images, int size);
-// The large and small icon of resource ("ICON", id); nothing when the program holds no such
-// resource or no image in it.
+// The large and small icon of resource ("ICON", id), or of the icon group `id` of a Windows
+// module; nothing when the program holds neither or no image in it.
 std::optional<WindowIcon> LoadWindowIcon(UINT id);
 
 }  // namespace SkinUI

@@ -4,7 +4,7 @@
 
 #include "app/log.h"
 #include "platform/codepage.h"
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/cairo/cairo_canvas.h"
 #include "ui/framework/font.h"
 #include "ui/framework/message_queue.h"
 #include "ui/framework/text_input.h"

@@ -2,7 +2,7 @@
 
 #include "app/log.h"
 #include "platform/file.h"
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/canvas.h"
 #include "ui/framework/font.h"
 #include "ui/framework/message_queue.h"
 #include "ui/framework/window_registry.h"
@@ -97,8 +97,8 @@ Bitmap HeadlessHost::Render(WindowBase& window) {
   Bitmap out(size.cx, size.cy);
   if (!hwnd || out.Empty()) return out;
   {
-    CairoCanvas canvas(out);
-    window.Paint(canvas, {0, 0, size.cx, size.cy});
+    const std::unique_ptr<Canvas> canvas = CreateBitmapCanvas(out);
+    window.Paint(*canvas, {0, 0, size.cx, size.cy});
   }
   const auto it = windows_.find(hwnd);
   if (it != windows_.end()) {

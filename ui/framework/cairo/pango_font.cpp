@@ -9,8 +9,8 @@
 
 #include "platform/codepage.h"
 #include "platform/text_boundaries.h"
+#include "ui/framework/cairo/pango_text.h"
 #include "ui/framework/messages.h"
-#include "ui/framework/pango_text.h"
 
 namespace SkinUI {
 namespace {

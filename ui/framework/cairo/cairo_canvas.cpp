@@ -1,12 +1,12 @@
-#include "ui/framework/cairo_canvas.h"
+#include "ui/framework/cairo/cairo_canvas.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
 
+#include "ui/framework/cairo/pango_text.h"
 #include "ui/framework/messages.h"
-#include "ui/framework/pango_text.h"
 
 namespace SkinUI {
 namespace {
@@ -46,6 +46,8 @@ cairo_surface_t* WrapBitmap(const Bitmap& bitmap) {
 }
 
 }  // namespace
+
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target) { return std::make_unique<CairoCanvas>(target); }
 
 CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {}
 

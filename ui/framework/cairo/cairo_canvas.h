@@ -1,6 +1,6 @@
 #pragma once
-// The canvas on cairo (shapes, images) and pango (text). Both hosts draw through it: the GTK host
-// on the cairo context of a window, the headless host on a bitmap.
+// The canvas on cairo (shapes, images) and pango (text): the GTK host draws a window's cairo
+// context through it, and CreateBitmapCanvas gives it for bitmaps in the Linux build.
 
 #include <memory>
 

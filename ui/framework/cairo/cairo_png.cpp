@@ -1,8 +1,10 @@
+// PNG decoding and encoding with cairo (the Linux build).
 #include <cairo.h>
 
 #include <cstring>
 
 #include "ui/framework/bitmap.h"
+#include "ui/framework/png_header.h"
 
 namespace SkinUI {
 namespace {
@@ -25,25 +27,10 @@ cairo_status_t WriteToString(void* closure, const unsigned char* data, unsigned 
   return CAIRO_STATUS_SUCCESS;
 }
 
-uint32_t BigEndian32(std::string_view b, size_t at) {
-  return (static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8) | static_cast<uint8_t>(b[at + 3]);
-}
-
-// Checks the signature and the size in the header chunk before the decoder allocates anything.
-bool HeaderAcceptable(std::string_view bytes) {
-  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 33 || bytes.substr(0, 8) != std::string_view(kSignature, 8)) return false;
-  if (bytes.substr(12, 4) != "IHDR") return false;
-  const uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
-  return w > 0 && h > 0 && w <= static_cast<uint32_t>(kMaxImageSide) && h <= static_cast<uint32_t>(kMaxImageSide);
-}
-
 }  // namespace
 
 std::optional<Bitmap> DecodePng(std::string_view bytes) {
-  if (!HeaderAcceptable(bytes)) return std::nullopt;
+  if (!PngHeaderAcceptable(bytes)) return std::nullopt;
   ReadCursor cursor{bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(&ReadFromMemory, &cursor);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

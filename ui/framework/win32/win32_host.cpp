@@ -1,0 +1,564 @@
+#include "ui/framework/win32/win32_host.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/log.h"
+#include "ui/framework/canvas.h"
+#include "ui/framework/font.h"
+#include "ui/framework/message_queue.h"
+#include "ui/framework/win32/native_region.h"
+#include "ui/framework/win32/windows_ui_api.h"
+#include "ui/framework/window_base.h"
+#include "ui/framework/window_registry.h"
+
+// The SDK's handle constants are casts to HWND, which inside the framework's namespace would name
+// the framework's handle type.
+namespace {
+::HWND MessageOnlyParent() { return HWND_MESSAGE; }
+::HWND TopOfZOrder() { return HWND_TOP; }
+}  // namespace
+
+namespace SkinUI {
+namespace {
+
+constexpr wchar_t kMessageWindowClass[] = L"Quorvane.SkinUI.Host";
+// On the host's message window: a post is waiting (Wake), and the native timer that stands in for
+// the framework's timers while the system runs a loop of its own.
+constexpr UINT kWakeMessage = 0x8000 + 0x51;  // WM_APP range: never a system message
+constexpr UINT_PTR kFrameworkTimer = 1;
+// Window messages other processes may post (WM_USER up to the end of WM_APP's range).
+constexpr UINT kLastOutsideMessage = 0xBFFF;
+
+// The one host of the process (UI thread): the window procedures find it here.
+Win32Host* g_host = nullptr;
+
+::HWND NativeHwnd(void* p) { return static_cast<::HWND>(p); }
+
+HWND FrameworkHandle(::HWND native) { return reinterpret_cast<HWND>(::GetWindowLongPtrW(native, GWLP_USERDATA)); }
+
+// The mouse buttons and keys held, as the framework counts them.
+WPARAM MouseState(WPARAM native) {
+  WPARAM w = 0;
+  if (native & MK_LBUTTON) w |= SkinUI::MK_LBUTTON;
+  if (native & MK_SHIFT) w |= SkinUI::MK_SHIFT;
+  if (native & MK_CONTROL) w |= SkinUI::MK_CONTROL;
+  return w;
+}
+
+// Client coordinates of a mouse message, signed (a captured mouse may be left of the window).
+LPARAM ClientPoint(LPARAM native) {
+  return MAKELPARAM(static_cast<short>(LOWORD(native)), static_cast<short>(HIWORD(native)));
+}
+
+bool RegisterWindowClass(const std::wstring& name, WNDPROC procedure, UINT style, HBRUSH background) {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (::GetClassInfoExW(module, name.c_str(), &existing)) return existing.lpfnWndProc == procedure;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.style = style;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = module;
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name.c_str();
+  return ::RegisterClassExW(&windowClass) != 0;
+}
+
+std::wstring ClassNameOf(HWND hwnd) {
+  const WindowBase* window = WindowFromHandle(hwnd);
+  const std::wstring name = window ? window->GetWindowClassName() : std::wstring();
+  return name.empty() ? L"SkinUIWindow" : name;
+}
+
+}  // namespace
+
+// The window procedures: they translate native messages into the framework's and post them.
+struct Win32HostProcedures {
+  static ::LRESULT CALLBACK Window(::HWND native, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+    const HWND hwnd = FrameworkHandle(native);
+    Win32Host* host = g_host;
+    Win32Host::Native* entry = host && hwnd ? host->Find(hwnd) : nullptr;
+    if (!entry) return ::DefWindowProcW(native, message, wParam, lParam);
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(native, &paint);
+        host->PaintNative(hwnd, dc);
+        ::EndPaint(native, &paint);
+        return 0;
+      }
+      case WM_ERASEBKGND:
+        return 1;  // every pixel is painted
+      case WM_MOUSEMOVE:
+        if (!entry->tracking) {
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, native, 0};
+          entry->tracking = ::TrackMouseEvent(&track) != 0;
+        }
+        PostMessage(hwnd, SkinUI::WM_MOUSEMOVE, MouseState(wParam), ClientPoint(lParam));
+        return 0;
+      case WM_MOUSELEAVE:
+        entry->tracking = false;
+        PostMessage(hwnd, SkinUI::WM_MOUSELEAVE, 0, 0);
+        return 0;
+      case WM_LBUTTONDOWN:
+        // Held until the button goes up, so the release reaches the control pressed.
+        ::SetCapture(native);
+        PostMessage(hwnd, SkinUI::WM_LBUTTONDOWN, MouseState(wParam) | SkinUI::MK_LBUTTON, ClientPoint(lParam));
+        return 0;
+      case WM_LBUTTONUP:
+        if (::GetCapture() == native) ::ReleaseCapture();
+        PostMessage(hwnd, SkinUI::WM_LBUTTONUP, MouseState(wParam) & ~SkinUI::MK_LBUTTON, ClientPoint(lParam));
+        return 0;
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+        PostMessage(hwnd, message, wParam, 0);
+        return 0;
+      case WM_SYSKEYDOWN:
+      case WM_SYSKEYUP:
+        // Alt+F4 still becomes SC_CLOSE, and so a close request, through the default handling.
+        PostMessage(hwnd, message, wParam, 0);
+        break;
+      case WM_CHAR:
+        PostMessage(hwnd, SkinUI::WM_CHAR, wParam, 0);
+        return 0;
+      case WM_KILLFOCUS:
+        PostMessage(hwnd, SkinUI::WM_KILLFOCUS, 0, 0);
+        break;
+      case WM_CLOSE:
+        // The window decides (the main window refuses while installing); the system must not
+        // destroy it.
+        PostMessage(hwnd, SkinUI::WM_CLOSE, 0, 0);
+        return 0;
+      case WM_MOVE:
+        if (WindowBase* window = WindowFromHandle(hwnd); window && !::IsIconic(native)) {
+          RECT frame;
+          ::GetWindowRect(native, &frame);
+          window->NativeWindowMoved({frame.left, frame.top});
+        }
+        break;
+      case WM_SIZE:
+        if (WindowBase* window = WindowFromHandle(hwnd)) {
+          if (wParam == SIZE_MINIMIZED) window->NativeWindowMinimized(true);
+          else if (wParam == SIZE_RESTORED && window->IsMinimized()) window->NativeWindowMinimized(false);
+        }
+        break;
+      case WM_ENTERSIZEMOVE:
+        host->KeepFrameworkRunning();
+        break;
+      case WM_EXITSIZEMOVE:
+        if (WindowBase* window = WindowFromHandle(hwnd)) window->SendMessage(SkinUI::WM_EXITSIZEMOVE, 0, 0);
+        break;
+      case WM_IME_STARTCOMPOSITION:
+        host->PlaceInputMethod(*entry);
+        break;
+      default:
+        if (message >= WM_USER && message <= kLastOutsideMessage && entry->outside.count(message)) {
+          PostMessage(hwnd, message, wParam, lParam);
+          return 0;
+        }
+        break;
+    }
+    return ::DefWindowProcW(native, message, wParam, lParam);
+  }
+
+  static ::LRESULT CALLBACK Layered(::HWND native, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+    if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    return ::DefWindowProcW(native, message, wParam, lParam);
+  }
+
+  static ::LRESULT CALLBACK MessageWindow(::HWND native, ::UINT message, ::WPARAM wParam, ::LPARAM lParam) {
+    Win32Host* host = g_host;
+    if (host && (message == kWakeMessage || (message == WM_TIMER && wParam == kFrameworkTimer))) {
+      if (message == kWakeMessage) host->wakePosted_ = false;
+      // Inside the framework's own wait its loop handles the queue; anywhere else the system runs
+      // a loop of its own over this thread, and the framework's messages are handled from here.
+      if (!host->inFrameworkWait_) host->KeepFrameworkRunning();
+      return 0;
+    }
+    return ::DefWindowProcW(native, message, wParam, lParam);
+  }
+};
+
+Win32Host::Win32Host() : previous_(CurrentHost()) {
+  InitializeFonts();
+  g_host = this;
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  if (RegisterWindowClass(kMessageWindowClass, &Win32HostProcedures::MessageWindow, 0, nullptr))
+    messageWindow_ = ::CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, MessageOnlyParent(), nullptr, module, nullptr);
+  available_ = messageWindow_ != nullptr;
+  if (!available_) WRITE_LOG(L"no windows: the host's message window could not be made (%lu)\r\n", ::GetLastError());
+  SetCurrentHost(this);
+}
+
+Win32Host::~Win32Host() {
+  for (auto& [hwnd, native] : windows_) ::DestroyWindow(NativeHwnd(native.window));
+  windows_.clear();
+  if (messageWindow_) ::DestroyWindow(NativeHwnd(messageWindow_));
+  MessageQueue::ForCurrentThread().Clear();
+  SetCurrentHost(previous_);
+  g_host = nullptr;
+}
+
+Win32Host::Native* Win32Host::Find(HWND hwnd) {
+  const auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+const Win32Host::Native* Win32Host::Find(HWND hwnd) const {
+  const auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+void* Win32Host::NativeOf(HWND hwnd) const {
+  const Native* native = Find(hwnd);
+  return native ? native->window : nullptr;
+}
+
+void* Win32Host::NativeHandle(HWND hwnd) const { return NativeOf(hwnd); }
+
+bool Win32Host::CreateNativeWindow(HWND hwnd, HWND owner, const std::wstring& title) {
+  if (!available_) return false;
+  const std::wstring className = ClassNameOf(hwnd);
+  if (!RegisterWindowClass(className, &Win32HostProcedures::Window, 0, nullptr)) {
+    WRITE_LOG(L"window class %s could not be registered (%lu)\r\n", className.c_str(), ::GetLastError());
+    return false;
+  }
+  // A popup with a system menu and a minimise box: no frame or caption of the system's, yet the
+  // task bar can minimise and restore it.
+  const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX;
+  const ::HWND ownerNative = NativeHwnd(NativeOf(owner));
+  const ::HWND native = ::CreateWindowExW(0, className.c_str(), title.c_str(), style, 0, 0, 0, 0, ownerNative,
+                                         nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (!native) return false;
+  ::SetWindowLongPtrW(native, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
+  Native entry;
+  entry.window = native;
+  entry.owner = ownerNative ? owner : nullptr;
+  windows_[hwnd] = std::move(entry);
+  // No input method until a control takes text.
+  ::ImmAssociateContext(native, nullptr);
+  return true;
+}
+
+bool Win32Host::CreateLayeredWindow(HWND hwnd, HWND owner) {
+  if (!available_) return false;
+  const std::wstring className = ClassNameOf(hwnd);
+  // The shadow's class: redrawn whole on every size, the arrow, the window-frame colour
+  // (COLOR_WINDOWFRAME + 1) as its background.
+  if (!RegisterWindowClass(className, &Win32HostProcedures::Layered, CS_HREDRAW | CS_VREDRAW,
+                           reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOWFRAME + 1))))
+    return false;
+  const ::HWND ownerNative = NativeHwnd(NativeOf(owner));
+  const ::HWND native =
+      ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, className.c_str(), L"",
+                        WS_POPUP, 0, 0, 0, 0, ownerNative, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (!native) return false;
+  ::SetWindowLongPtrW(native, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hwnd));
+  Native entry;
+  entry.window = native;
+  entry.owner = ownerNative ? owner : nullptr;
+  entry.layered = true;
+  windows_[hwnd] = std::move(entry);
+  return true;
+}
+
+void Win32Host::DestroyNativeWindow(HWND hwnd) {
+  const auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  const ::HWND native = NativeHwnd(it->second.window);
+  // The owner is enabled again before its box goes, so the system activates the owner and not
+  // some other program's window.
+  if (it->second.modal) {
+    if (const ::HWND owner = ::GetWindow(native, GW_OWNER)) ::EnableWindow(owner, TRUE);
+  }
+  windows_.erase(it);
+  ::SetWindowLongPtrW(native, GWLP_USERDATA, 0);
+  ::DestroyWindow(native);
+}
+
+void Win32Host::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
+  Native* native = Find(hwnd);
+  if (!native) return;
+  if (native->layered) {
+    native->wanted = show;
+    ApplyLayeredVisibility(*native);
+    return;
+  }
+  const ::HWND window = NativeHwnd(native->window);
+  if (!show) {
+    ::ShowWindow(window, SW_HIDE);
+    return;
+  }
+  if (::IsIconic(window)) ::ShowWindow(window, activate ? SW_RESTORE : SW_SHOWNOACTIVATE);
+  else ::ShowWindow(window, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+  if (activate) ::SetForegroundWindow(window);
+}
+
+void Win32Host::SetNativeWindowRect(HWND hwnd, const Rect& screen) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window || screen.Width() <= 0 || screen.Height() <= 0) return;
+  ::SetWindowPos(window, nullptr, screen.left, screen.top, screen.Width(), screen.Height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Host::SetNativeWindowRegion(HWND hwnd, const WindowRegion& region) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window) return;
+  // The system owns the region once it is set (and takes null for no shape at all).
+  ::SetWindowRgn(window, static_cast<HRGN>(CreateNativeRegion(region)), TRUE);
+}
+
+void Win32Host::SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {
+  if (const ::HWND window = NativeHwnd(NativeOf(hwnd))) ::SetWindowTextW(window, title.c_str());
+}
+
+void Win32Host::SetNativeWindowIcon(HWND hwnd, UINT resourceId) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window) return;
+  // From the program's icon group, at the sizes the system shows; shared icons stay loaded with
+  // the module.
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  const auto load = [&](int sizeMetric) {
+    const int side = ::GetSystemMetrics(sizeMetric);
+    return static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(resourceId), IMAGE_ICON, side, side, LR_SHARED));
+  };
+  const HICON large = load(SM_CXICON), small = load(SM_CXSMICON);
+  if (!large || !small) {
+    WRITE_LOG(L"icon resource %u is missing\r\n", resourceId);
+    return;
+  }
+  ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+  ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+void Win32Host::AcceptOutsideMessage(HWND hwnd, UINT message) {
+  Native* native = Find(hwnd);
+  if (!native || message < WM_USER || message > kLastOutsideMessage) return;
+  native->outside.insert(message);
+  // A program at a lower integrity level (the installer may run elevated) is let through too.
+  ::ChangeWindowMessageFilterEx(NativeHwnd(native->window), message, MSGFLT_ALLOW, nullptr);
+}
+
+void Win32Host::SetNativeModal(HWND hwnd, bool modal) {
+  Native* native = Find(hwnd);
+  if (!native || native->modal == modal) return;
+  native->modal = modal;
+  if (const ::HWND owner = ::GetWindow(NativeHwnd(native->window), GW_OWNER)) ::EnableWindow(owner, !modal);
+}
+
+void Win32Host::InvalidateNativeWindow(HWND hwnd, const Rect& client) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window || client.IsEmpty()) return;
+  const RECT area{client.left, client.top, client.right, client.bottom};
+  ::InvalidateRect(window, &area, FALSE);
+}
+
+void Win32Host::MinimizeNativeWindow(HWND hwnd) {
+  if (const ::HWND window = NativeHwnd(NativeOf(hwnd))) ::ShowWindow(window, SW_MINIMIZE);
+}
+
+void Win32Host::BringNativeWindowToFront(HWND hwnd) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window || !::IsWindowVisible(window)) return;
+  ::SetWindowPos(window, TopOfZOrder(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  ::SetForegroundWindow(window);
+  if (::IsWindowEnabled(window)) ::SetFocus(window);
+}
+
+void Win32Host::BeginNativeMoveDrag(HWND hwnd, Point screen) {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  if (!window) return;
+  // The system's move loop runs inside this call until the button is released; the framework
+  // keeps running from the message window meanwhile.
+  ::ReleaseCapture();
+  KeepFrameworkRunning();
+  ::SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+}
+
+Rect Win32Host::GetWorkArea(const Rect& near) {
+  const RECT around{near.left, near.top, near.right, near.bottom};
+  const HMONITOR monitor = near.IsEmpty() ? ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)
+                                          : ::MonitorFromRect(&around, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!monitor || !::GetMonitorInfoW(monitor, &info)) return {0, 0, 1024, 768};
+  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+void Win32Host::UpdateLayeredWindow(HWND hwnd, const Rect& screen, const Bitmap& picture) {
+  Native* native = Find(hwnd);
+  if (!native || !native->layered || picture.Empty() || picture.width != screen.Width() ||
+      picture.height != screen.Height())
+    return;
+  // A top-down 32-bit section holds the premultiplied picture as it is.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC screenDc = ::GetDC(nullptr);
+  const HDC memory = ::CreateCompatibleDC(screenDc);
+  const HBITMAP section = ::CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section && bits) {
+    std::copy(picture.pixels.begin(), picture.pixels.end(), static_cast<uint32_t*>(bits));
+    const HGDIOBJ before = ::SelectObject(memory, section);
+    POINT at{screen.left, screen.top}, origin{0, 0};
+    SIZE size{picture.width, picture.height};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (!::UpdateLayeredWindow(NativeHwnd(native->window), screenDc, &at, &size, memory, &origin, 0, &blend, ULW_ALPHA))
+      WRITE_LOG(L"UpdateLayeredWindow failed (%lu)\r\n", ::GetLastError());
+    ::SelectObject(memory, before);
+    native->drawn = true;
+  }
+  if (section) ::DeleteObject(section);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screenDc);
+  ApplyLayeredVisibility(*native);
+}
+
+void Win32Host::SetBlending(bool on) {
+  blending_ = on;
+  for (auto& [hwnd, native] : windows_)
+    if (native.layered) ApplyLayeredVisibility(native);
+}
+
+void Win32Host::ApplyLayeredVisibility(Native& native) {
+  const ::HWND window = NativeHwnd(native.window);
+  const bool on = native.wanted && native.drawn && blending_;
+  if (on != (::IsWindowVisible(window) != 0)) ::ShowWindow(window, on ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void Win32Host::PaintNative(HWND hwnd, void* dc) {
+  WindowBase* window = WindowFromHandle(hwnd);
+  Native* native = Find(hwnd);
+  if (!window || !native) return;
+  RECT client;
+  ::GetClientRect(NativeHwnd(native->window), &client);
+  Bitmap picture(client.right, client.bottom);
+  if (picture.Empty()) return;
+  window->Paint(*CreateBitmapCanvas(picture), {0, 0, picture.width, picture.height});
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top-down, as the bitmap's rows are
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  ::SetDIBitsToDevice(static_cast<HDC>(dc), 0, 0, picture.width, picture.height, 0, 0, 0, picture.height,
+                      picture.pixels.data(), &info, DIB_RGB_COLORS);
+  native->drawn = true;
+}
+
+bool Win32Host::DispatchNativeMessages() {
+  bool any = false;
+  ::MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    any = true;
+    if (message.message == WM_QUIT) {  // someone ended the thread's native loop: end the framework's
+      MessageQueue::ForCurrentThread().PostQuit(static_cast<int>(message.wParam));
+      continue;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  return any;
+}
+
+void Win32Host::WaitForEvents(MessageQueue& queue, std::optional<uint32_t> timeoutMs) {
+  if (queue.HasPostedMessages() || !available_) return;
+  // The framework's own loop runs again: the stand-in timer is not needed.
+  ::KillTimer(NativeHwnd(messageWindow_), kFrameworkTimer);
+  inFrameworkWait_ = true;
+  if (!DispatchNativeMessages()) {
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs ? *timeoutMs : INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DispatchNativeMessages();
+  }
+  inFrameworkWait_ = false;
+}
+
+void Win32Host::Wake() {
+  if (messageWindow_ && !wakePosted_.exchange(true)) ::PostMessageW(NativeHwnd(messageWindow_), kWakeMessage, 0, 0);
+}
+
+void Win32Host::KeepFrameworkRunning() {
+  PumpPendingMessages();
+  // The system's loop wakes for native messages only: a native timer stands in for the
+  // framework's next timer (and looks in now and then while none is set).
+  uint32_t wait = 100;
+  if (const std::optional<uint64_t> next = MessageQueue::ForCurrentThread().NextTimerDue()) {
+    const uint64_t now = GetClock().NowMs();
+    wait = static_cast<uint32_t>(std::clamp<uint64_t>(*next > now ? *next - now : 0, USER_TIMER_MINIMUM, 100));
+  }
+  ::SetTimer(NativeHwnd(messageWindow_), kFrameworkTimer, wait, nullptr);
+}
+
+bool Win32Host::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+  const uint64_t deadline = SystemClock().NowMs() + timeoutMs;
+  MessageQueue& queue = MessageQueue::ForCurrentThread();
+  for (;;) {
+    inFrameworkWait_ = true;
+    DispatchNativeMessages();
+    inFrameworkWait_ = false;
+    if (!PumpPendingMessages()) return done();
+    if (done()) return true;
+    const uint64_t now = SystemClock().NowMs();
+    if (now >= deadline) return false;
+    uint32_t wait = static_cast<uint32_t>(std::min<uint64_t>(deadline - now, 20));
+    if (const std::optional<uint64_t> next = queue.NextTimerDue())
+      wait = static_cast<uint32_t>(std::min<uint64_t>(wait, *next > now ? *next - now : 0));
+    WaitForEvents(queue, wait);
+  }
+}
+
+std::optional<Rect> Win32Host::NativeFrame(HWND hwnd) const {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  RECT frame;
+  if (!window || !::IsWindowVisible(window) || !::GetWindowRect(window, &frame)) return std::nullopt;
+  return Rect{frame.left, frame.top, frame.right, frame.bottom};
+}
+
+bool Win32Host::HasDrawn(HWND hwnd) const {
+  const Native* native = Find(hwnd);
+  return native && native->drawn;
+}
+
+void Win32Host::SetTextInput(HWND hwnd, std::optional<Rect> caret) {
+  Native* native = Find(hwnd);
+  if (!native || native->layered) return;
+  const ::HWND window = NativeHwnd(native->window);
+  if (!caret) {
+    if (native->caret) ::ImmAssociateContext(window, nullptr);
+    native->caret.reset();
+    return;
+  }
+  if (!native->caret) ::ImmAssociateContextEx(window, nullptr, IACE_DEFAULT);
+  native->caret = caret;
+  PlaceInputMethod(*native);
+}
+
+void Win32Host::PlaceInputMethod(const Native& native) {
+  if (!native.caret) return;
+  const ::HWND window = NativeHwnd(native.window);
+  const HIMC context = ::ImmGetContext(window);
+  if (!context) return;
+  // The composition starts at the caret; the candidates open below it.
+  COMPOSITIONFORM composition{};
+  composition.dwStyle = CFS_POINT;
+  composition.ptCurrentPos = {native.caret->left, native.caret->top};
+  ::ImmSetCompositionWindow(context, &composition);
+  CANDIDATEFORM candidates{};
+  candidates.dwIndex = 0;
+  candidates.dwStyle = CFS_CANDIDATEPOS;
+  candidates.ptCurrentPos = {native.caret->left, native.caret->bottom};
+  ::ImmSetCandidateWindow(context, &candidates);
+  ::ImmReleaseContext(window, context);
+}
+
+}  // namespace SkinUI
