@@ -10,8 +10,11 @@ using UINT = uint32_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-// A window handle: an opaque number, never dereferenced. Null is "no window".
-using HWND = struct HWND__*;
+// A window handle: an opaque number, never dereferenced. Null is "no window". The structure is
+// declared here first, so the handle is the framework's own type also where windows.h (whose HWND
+// points to a global HWND__) came first.
+struct HWND__;
+using HWND = HWND__*;
 
 // Messages.
 inline constexpr UINT WM_NULL = 0x0000;

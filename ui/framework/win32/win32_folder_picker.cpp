@@ -17,7 +17,7 @@ struct ComHolder {
   }
 };
 
-std::optional<std::wstring> AskForFolder(::HWND owner, const std::wstring& title) {
+std::optional<std::wstring> AskForFolder(::HWND owner, const std::wstring& title, void*& open) {
   ComHolder<IFileOpenDialog> dialog;
   if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.p))))
     return std::nullopt;
@@ -25,7 +25,10 @@ std::optional<std::wstring> AskForFolder(::HWND owner, const std::wstring& title
   dialog.p->GetOptions(&options);
   dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
   dialog.p->SetTitle(title.c_str());
-  if (FAILED(dialog.p->Show(owner))) return std::nullopt;  // cancelled, or the owner went
+  open = dialog.p;
+  const HRESULT shown = dialog.p->Show(owner);
+  open = nullptr;
+  if (FAILED(shown)) return std::nullopt;  // cancelled, closed unanswered, or the owner went
   ComHolder<IShellItem> item;
   if (FAILED(dialog.p->GetResult(&item.p))) return std::nullopt;
   wchar_t* path = nullptr;
@@ -46,7 +49,7 @@ std::optional<std::wstring> Win32Host::BrowseForFolder(HWND owner, const std::ws
   const bool ownerWasEnabled = o && o->IsWindowEnabled();
   if (ownerWasEnabled) o->EnableWindow(false);
   KeepFrameworkRunning();
-  const std::optional<std::wstring> chosen = AskForFolder(static_cast<::HWND>(NativeOf(owner)), title);
+  const std::optional<std::wstring> chosen = AskForFolder(static_cast<::HWND>(NativeOf(owner)), title, openPicker_);
   // The owner may have gone while the picker was open.
   if (WindowBase* after = WindowFromHandle(owner); after && ownerWasEnabled) {
     after->EnableWindow(true);

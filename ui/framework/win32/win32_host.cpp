@@ -488,7 +488,9 @@ void Win32Host::Wake() {
 }
 
 void Win32Host::KeepFrameworkRunning() {
-  PumpPendingMessages();
+  // A WM_QUIT stays posted for the framework's loop outside; a picker open meanwhile goes
+  // unanswered, so that loop gets to run.
+  if (!PumpPendingMessages() && openPicker_) static_cast<IFileOpenDialog*>(openPicker_)->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED));
   // The system's loop wakes for native messages only: a native timer stands in for the
   // framework's next timer (and looks in now and then while none is set).
   uint32_t wait = 100;
@@ -522,6 +524,53 @@ std::optional<Rect> Win32Host::NativeFrame(HWND hwnd) const {
   RECT frame;
   if (!window || !::IsWindowVisible(window) || !::GetWindowRect(window, &frame)) return std::nullopt;
   return Rect{frame.left, frame.top, frame.right, frame.bottom};
+}
+
+std::optional<Bitmap> Win32Host::CaptureNativeWindow(HWND hwnd) const {
+  const ::HWND window = NativeHwnd(NativeOf(hwnd));
+  RECT client;
+  if (!window || !::IsWindowVisible(window) || !::GetClientRect(window, &client) || client.right <= 0 ||
+      client.bottom <= 0)
+    return std::nullopt;
+  Bitmap shown(client.right, client.bottom);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = shown.width;
+  info.bmiHeader.biHeight = -shown.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const HDC windowDc = ::GetDC(window);
+  const HDC memory = ::CreateCompatibleDC(windowDc);
+  void* bits = nullptr;
+  const HBITMAP section = ::CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool copied = false;
+  if (section && bits) {
+    const HGDIOBJ before = ::SelectObject(memory, section);
+    copied = ::BitBlt(memory, 0, 0, shown.width, shown.height, windowDc, 0, 0, SRCCOPY) != 0;
+    ::GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    // The screen has no alpha: inside the window's shape every pixel is opaque.
+    const HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = ::GetWindowRgn(window, shape) != ERROR;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * shown.width + x] | 0xFF000000u;
+        shown.At(x, y) = !shaped || ::PtInRegion(shape, x, y) ? p : 0;
+      }
+    ::DeleteObject(shape);
+    ::SelectObject(memory, before);
+  }
+  if (section) ::DeleteObject(section);
+  ::DeleteDC(memory);
+  ::ReleaseDC(window, windowDc);
+  if (!copied) return std::nullopt;
+  return shown;
+}
+
+bool Win32Host::PostToWindowOfClass(const std::wstring& className, UINT message, WPARAM wParam, LPARAM lParam) {
+  const ::HWND window = ::FindWindowW(className.c_str(), nullptr);
+  return window && ::PostMessageW(window, message, wParam, lParam);
 }
 
 bool Win32Host::HasDrawn(HWND hwnd) const {

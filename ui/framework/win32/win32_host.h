@@ -62,6 +62,14 @@ class Win32Host : public Host {
   // Whether layered windows are shown: true by default, as Windows always blends them. Wine
   // without a compositing manager does not, and a test may say so.
   void SetBlending(bool on);
+  // What the native window shows on the screen now (its client area read back from the display),
+  // with the pixels outside its region transparent as the headless host leaves them; nothing
+  // for a window that is not shown. For tests that compare the screen with the drawing.
+  std::optional<Bitmap> CaptureNativeWindow(HWND hwnd) const;
+
+  // What another program does to reach a skinned window: posts `message` to the top-level window
+  // of class `className` (FindWindowW). False when there is none or the message is refused.
+  static bool PostToWindowOfClass(const std::wstring& className, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
   Clock& GetClock() override { return SystemClock(); }
   bool CreateNativeWindow(HWND hwnd, HWND owner, const std::wstring& title) override;
@@ -126,6 +134,9 @@ class Win32Host : public Host {
   bool blending_ = true;
   // Set by Wake (any thread) until the message window has taken the wake-up: one post at a time.
   std::atomic<bool> wakePosted_{false};
+  // The folder picker while it is open (an IFileOpenDialog), closed unanswered when the program
+  // ends meanwhile (a WM_QUIT); UI thread only.
+  void* openPicker_ = nullptr;
 };
 
 }  // namespace SkinUI
