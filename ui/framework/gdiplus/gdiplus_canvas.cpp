@@ -71,17 +71,22 @@ class GdiplusCanvas : public Canvas {
 
   void StrokeRect(const Rect& rect, uint32_t color, int width, Size radius) override {
     if (!graphics_ || rect.IsEmpty() || width <= 0 || (color >> 24) == 0) return;
-    Gdiplus::Pen pen(ColorOf(color), static_cast<Gdiplus::REAL>(width));
-    // The stroke lies inside the rectangle, as a Win32 border does.
-    const float half = width / 2.0f;
-    const float x = rect.left + half, y = rect.top + half, w = rect.Width() - width, h = rect.Height() - width;
-    if (!Rounded(radius)) {
-      graphics_->DrawRectangle(&pen, x, y, w, h);
-      return;
+    // The border lies inside the rectangle, as a Win32 border does: the ring between the
+    // rectangle and the one `width` inside it, filled (GDI+ pens on Wine leave the far edges of a
+    // rounded outline out). A rounded ring has the corners cairo's stroke along the middle has:
+    // half the width outside that middle line, half inside it.
+    Gdiplus::SolidBrush brush(ColorOf(color));
+    Gdiplus::GraphicsPath ring(Gdiplus::FillModeAlternate);
+    const float x = static_cast<float>(rect.left), y = static_cast<float>(rect.top);
+    const float w = static_cast<float>(rect.Width()), h = static_cast<float>(rect.Height());
+    const Size inner{radius.cx - width, radius.cy - width};
+    if (Rounded(radius)) RoundRectPath(ring, x, y, w, h, {radius.cx + width, radius.cy + width});
+    else ring.AddRectangle(Gdiplus::RectF(x, y, w, h));
+    if (w > 2 * width && h > 2 * width) {
+      if (Rounded(radius) && Rounded(inner)) RoundRectPath(ring, x + width, y + width, w - 2 * width, h - 2 * width, inner);
+      else ring.AddRectangle(Gdiplus::RectF(x + width, y + width, w - 2 * width, h - 2 * width));
     }
-    Gdiplus::GraphicsPath path;
-    RoundRectPath(path, x, y, w, h, radius);
-    graphics_->DrawPath(&pen, &path);
+    graphics_->FillPath(&brush, &ring);
   }
 
   void DrawBitmap(const Bitmap& image, const Rect& dest, const Rect& sourceIn, const Rect& corner, uint8_t alphaByte,
