@@ -444,6 +444,14 @@ void Win32Host::PaintNative(HWND hwnd, void* dc) {
   Bitmap picture(client.right, client.bottom);
   if (picture.Empty()) return;
   window->Paint(*CreateBitmapCanvas(picture), {0, 0, picture.width, picture.height});
+  // The screen takes no alpha: a partly covered pixel (the edge of a round corner) shows its own
+  // colour rather than its colour darkened over black.
+  for (uint32_t& p : picture.pixels) {
+    const uint32_t a = p >> 24;
+    if (a == 0 || a == 255) continue;
+    const auto full = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    p = 0xFF000000u | (full((p >> 16) & 0xFF) << 16) | (full((p >> 8) & 0xFF) << 8) | full(p & 0xFF);
+  }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = picture.width;
