@@ -19,7 +19,7 @@
 // last reported percent, which every segment thread updates; the bytes held per node are atomic
 // because the progress sum reads all nodes. `waitersMutex_` guards `waiters_`.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <atomic>
 #include <cstdint>
