@@ -20,8 +20,9 @@ void ConnectStandardStreams() {
   const bool errUsable = IsUsableHandle(GetStdHandle(STD_ERROR_HANDLE));
   if (outUsable && errUsable) return;
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  if (!outUsable && std::freopen("CONOUT$", "w", stdout) != nullptr) std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (!errUsable && std::freopen("CONOUT$", "w", stderr) != nullptr) std::setvbuf(stderr, nullptr, _IONBF, 0);
+  // Every stage line is flushed as it is written, so the console keeps the streams' own buffering.
+  if (!outUsable) std::freopen("CONOUT$", "w", stdout);
+  if (!errUsable) std::freopen("CONOUT$", "w", stderr);
 }
 
 }  // namespace
