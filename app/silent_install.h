@@ -22,7 +22,10 @@ inline constexpr int kUninstallerNotStarted = 20; // the previous version's unin
 inline constexpr int kUninstallFailed = 21;       // the previous version's uninstaller reported failure (5005)
 inline constexpr int kDownloadFailed = 30;        // the package download failed for good (1004)
 inline constexpr int kInstallFailed = 40;         // the package reported failure or could not start (2004)
-inline constexpr int kAnotherInstaller = 255;     // another installer runs in this logon
+// Another installer runs in this logon: the entry returns -1, which a Windows parent reads as
+// 0xFFFFFFFF (-1) and a POSIX parent as exit status 255.
+inline constexpr int kAnotherInstaller = -1;
+inline constexpr int kAnotherInstallerStatus = kAnotherInstaller & 0xFF;  // what waitpid reports
 }  // namespace InstallerExit
 
 // The moments of a silent installation, for the usage reports. Each member may stay empty; all

@@ -8,8 +8,12 @@
 #   methods, the shell's dialogs, GDI+);
 # - windows_api.h, and every other header of platform/win32/, is included only by the Windows
 #   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and GDI+
-#   drawing (ui/framework/gdiplus/), and the tests
-#   that look at the system behind the platform layer's back (tests/platform/win32/).
+#   drawing (ui/framework/gdiplus/), the tests that look at the system behind the platform layer's
+#   back (tests/platform/win32/), and the installer's Windows entry file (app/main_win32.cpp,
+#   wWinMain).
+# - <curl/curl.h>, which includes the SDK on Windows, is included by platform/curl_library.h alone
+#   (it removes the clashing macros right after), except in the backends (platform/posix/ and the
+#   Windows ones), which see the SDK anyway or never on their system.
 # cmake/win32-smoke is not product code: it checks the cross toolchain on its own, apart from the
 # platform layer, and is left out.
 #
@@ -21,7 +25,7 @@ endif()
 
 set(door "platform/win32/windows_api.h")
 set(ui_door "ui/framework/win32/windows_ui_api.h")
-set(allowed_users "^(platform/win32|ui/framework/win32|ui/framework/gdiplus|tests/platform/win32)/")
+set(allowed_users "^(platform/win32/|ui/framework/win32/|ui/framework/gdiplus/|tests/platform/win32/|app/main_win32\\.cpp$)")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,
@@ -39,6 +43,9 @@ string(JOIN "" sdk_names ${sdk_names})
 set(sdk_include "^[ \t]*#[ \t]*include[ \t]*[<\"](${sdk_names})\\.h[>\"]")
 set(gdiplus_include "^[ \t]*#[ \t]*include[ \t]*[<\"]gdiplus/")
 set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/win32/")
+set(curl_door "platform/curl_library.h")
+set(curl_include "^[ \t]*#[ \t]*include[ \t]*[<\"]curl/curl\\.h[>\"]")
+set(curl_users "^(platform/posix|platform/win32|ui/framework/win32|tests/platform/win32)/")
 
 set(faults "")
 foreach(folder ${checked_folders})
@@ -61,6 +68,8 @@ foreach(folder ${checked_folders})
       endif()
       if(sdk AND NOT file STREQUAL door AND NOT file STREQUAL ui_door)
         string(APPEND faults "${file}: an SDK header outside ${door}: ${line}\n")
+      elseif(line MATCHES "${curl_include}" AND NOT file STREQUAL curl_door AND NOT file MATCHES "${curl_users}")
+        string(APPEND faults "${file}: libcurl's header outside ${curl_door}: ${line}\n")
       elseif(line MATCHES "${backend_include}" AND NOT file MATCHES "${allowed_users}")
         string(APPEND faults "${file}: a Win32 backend header outside the Windows backends: ${line}\n")
       endif()

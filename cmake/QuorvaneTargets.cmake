@@ -5,6 +5,11 @@ target_compile_options(qv_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
 if(QV_WERROR)
   target_compile_options(qv_options INTERFACE -Werror)
 endif()
+if(WIN32)
+  # GCC 12's 32-bit optimiser reports overlapping copies inside libstdc++ for every
+  # "text" + std::string it inlines (GCC bug 105329): a false alarm, not a warning about our code.
+  target_compile_options(qv_options INTERFACE -Wno-restrict)
+endif()
 target_include_directories(qv_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(QV_SANITIZE STREQUAL "address")

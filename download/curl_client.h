@@ -8,7 +8,7 @@
 // drains before it returns. The only field
 // another thread writes is the abort flag (Abort, the destructor); it is read at every progress call.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <atomic>
 #include <cstdint>

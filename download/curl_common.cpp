@@ -1,6 +1,6 @@
 #include "download/curl_common.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include "platform/codepage.h"
 

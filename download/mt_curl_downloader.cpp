@@ -1,8 +1,11 @@
 #include "download/mt_curl_downloader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "app/installer_settings.h"
 #include "app/log.h"
@@ -22,12 +25,40 @@ constexpr size_t kMergeChunk = 1 << 20;
 
 std::wstring WidePath(const std::string& ansiPath) { return Platform::AnsiToWide(ansiPath); }
 
-// A "200 OK" to a request for a range that does not start at byte 0 carries the wrong bytes: the
-// server ignored the range. The file protocol has no status and honours ranges itself.
-bool AnswerMatchesRange(CURL* handle, int64_t rangeStart) {
+// The first byte a "Content-Range: bytes <first>-<last>/<length>" header line names; nothing for
+// any other line or a malformed one.
+std::optional<int64_t> ContentRangeFirstByte(std::string_view line) {
+  constexpr std::string_view kName = "content-range:";
+  if (line.size() < kName.size()) return std::nullopt;
+  for (size_t i = 0; i < kName.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kName[i]) return std::nullopt;
+  }
+  line.remove_prefix(kName.size());
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  constexpr std::string_view kUnit = "bytes ";
+  if (line.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+  line.remove_prefix(kUnit.size());
+  int64_t first = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), first);
+  if (error != std::errc() || end == line.data() || end == line.data() + line.size() || *end != '-' || first < 0)
+    return std::nullopt;
+  return first;
+}
+
+// How many leading bytes of the answer come before the range asked from `rangeStart`; nothing
+// when the answer cannot serve the range. A "200 OK" to a range that does not start at byte 0
+// carries the wrong bytes (the server ignored the range). A 206 must name where its bytes start:
+// one that starts later than asked lacks bytes, one that starts earlier (servers that align ranges
+// to blocks) holds the asked bytes after a lead that is skipped. The file protocol has no status
+// and honours ranges itself.
+std::optional<int64_t> LeadBeforeRange(CURL* handle, int64_t rangeStart, int64_t answerStart) {
   long code = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-  return !(code == 200 && rangeStart > 0);
+  if (code == 200) return rangeStart > 0 ? std::nullopt : std::optional<int64_t>(0);
+  if (code != 206) return 0;
+  if (answerStart < 0 || answerStart > rangeStart) return std::nullopt;
+  return rangeStart - answerStart;
 }
 
 }  // namespace
@@ -249,6 +280,8 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* downloader, DownloadPartNo
   std::snprintf(range, sizeof range, "%" PRId64 "-%" PRId64, node->nextOffset, node->endOffset);
   node->attemptStart = node->nextOffset;
   node->responseChecked = false;
+  node->answerStart = -1;
+  node->leadToSkip = 0;
 
   CURL* h = node->handle;
   // Certificate verification keeps libcurl's defaults: the file fetched here is run afterwards.
@@ -259,6 +292,8 @@ int CMTCurlDownloader::downloadExe(CMTCurlDownloader* downloader, DownloadPartNo
   options |= curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   options |= curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::partWriteCallback);
   options |= curl_easy_setopt(h, CURLOPT_WRITEDATA, node);
+  options |= curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CMTCurlDownloader::partHeaderCallback);
+  options |= curl_easy_setopt(h, CURLOPT_HEADERDATA, node);
   options |= curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   options |= curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::partProgressCallback);
   options |= curl_easy_setopt(h, CURLOPT_XFERINFODATA, downloader);
@@ -316,30 +351,49 @@ void CMTCurlDownloader::downloadThreadFun(CMTCurlDownloader* downloader, Downloa
   }
 }
 
+size_t CMTCurlDownloader::partHeaderCallback(char* data, size_t size, size_t count, void* userdata) {
+  auto* node = static_cast<DownloadPartNode*>(userdata);
+  const std::string_view line(data, size * count);
+  // Each answer (a redirect's too) starts with its status line and names its own range.
+  if (line.substr(0, 5) == "HTTP/") node->answerStart = -1;
+  if (const std::optional<int64_t> first = ContentRangeFirstByte(line)) node->answerStart = *first;
+  return size * count;
+}
+
 size_t CMTCurlDownloader::partWriteCallback(char* data, size_t size, size_t count, void* userdata) {
   auto* node = static_cast<DownloadPartNode*>(userdata);
   if (!node || !node->file) return 0;
   if (!node->responseChecked) {
     node->responseChecked = true;
-    if (!AnswerMatchesRange(node->handle, node->attemptStart)) {
-      WRITE_LOG(L"range %lld ignored by the server\r\n", static_cast<long long>(node->attemptStart));
+    const std::optional<int64_t> lead = LeadBeforeRange(node->handle, node->attemptStart, node->answerStart);
+    if (!lead) {
+      WRITE_LOG(L"range from %lld not served (the answer starts at %lld)\r\n",
+                static_cast<long long>(node->attemptStart), static_cast<long long>(node->answerStart));
       return 0;
     }
+    node->leadToSkip = *lead;
   }
   const size_t offered = size * count;
+  size_t skipped = 0;
+  if (node->leadToSkip > 0) {
+    skipped = static_cast<size_t>(std::min<int64_t>(node->leadToSkip, static_cast<int64_t>(offered)));
+    node->leadToSkip -= static_cast<int64_t>(skipped);
+    data += skipped;
+  }
+  const size_t rest = offered - skipped;
   size_t written = 0;
-  if (node->nextOffset <= node->endOffset) {
+  if (rest > 0 && node->nextOffset <= node->endOffset) {
     // Bytes past the segment's end belong to the next segment: they are cut, which ends the
     // transfer with a write error.
     const uint64_t room = static_cast<uint64_t>(node->endOffset - node->nextOffset + 1);
-    const size_t wanted = offered > room ? static_cast<size_t>(room) : offered;
+    const size_t wanted = rest > room ? static_cast<size_t>(room) : rest;
     written = std::fwrite(data, 1, wanted, node->file);
     node->nextOffset += static_cast<int64_t>(written);
     // Only the head segment has a digest; its file reaches as far as its next offset.
     if (node->digest) node->digest->Written(static_cast<uint64_t>(node->nextOffset));
   }
   node->bytesHeld += static_cast<int64_t>(written);
-  return written;
+  return skipped + written;
 }
 
 int CMTCurlDownloader::ProbeProgress(void* downloader, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

@@ -19,7 +19,7 @@
 // last reported percent, which every segment thread updates; the bytes held per node are atomic
 // because the progress sum reads all nodes. `waitersMutex_` guards `waiters_`.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,6 +46,8 @@ struct DownloadPartNode {
   std::atomic<int64_t> bytesHeld{0};
   int64_t attemptStart = 0;         // next offset when the current attempt began
   bool responseChecked = false;     // the current attempt's answer was checked against its range
+  int64_t answerStart = -1;         // first byte the current answer's Content-Range names; -1: none
+  int64_t leadToSkip = 0;           // bytes of the answer still to skip before the asked range
   GrowingFileDigest* digest = nullptr;  // the head segment's: told how far its file is written
 };
 
@@ -86,6 +88,7 @@ class CMTCurlDownloader : public CDownloader {
   int FirstIncompleteState() const;
   void FailRun(int state);
   static size_t partWriteCallback(char* data, size_t size, size_t count, void* node);
+  static size_t partHeaderCallback(char* data, size_t size, size_t count, void* node);
   static int partProgressCallback(void* downloader, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static int ProbeProgress(void* downloader, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   void ReportProgress();

@@ -1,6 +1,6 @@
 #include "analytics/sdk/http_request.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <stdexcept>
 #include <string_view>

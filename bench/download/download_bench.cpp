@@ -15,7 +15,7 @@
 // vary with whatever else the machine does, so they get more runs. Not part of CI: about five
 // minutes with the defaults, 3 GiB of free space in $TMPDIR.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>

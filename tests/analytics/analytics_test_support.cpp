@@ -1,6 +1,6 @@
 #include "tests/analytics/analytics_test_support.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "tests/download/download_harness.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 #include <gtest/gtest.h>
 
 #include "download/downloader_factory.h"

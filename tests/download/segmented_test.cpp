@@ -98,6 +98,19 @@ TEST(CMTCurlDownloader, DigestFollowsTheSegmentsAcrossAFailedRunAndItsRetry) {
       << "the retry resumed the segment files";
 }
 
+// A server that aligns ranges answers from before the asked byte and says so in its Content-Range:
+// the lead is skipped, or the later segment would hold bytes of the earlier one.
+TEST(CMTCurlDownloader, AnswerStartingBeforeTheAskedByteIsUsedFromThatByte) {
+  PackageSite site(22'020'096);  // two segments of 11,010,048 bytes
+  site.server->SetFault(site.package.targetPath, {.earlyRange = 100'003});
+
+  const auto notifications = Download(3, site.Url(), site.Destination());
+
+  EXPECT_EQ(notifications.back().code, 1003) << "a 1006 means the lead was written into the file";
+  EXPECT_EQ(FileMd5(site.Destination()), site.package.md5);
+  EXPECT_EQ(Sorted(site.Ranges()), Sorted({"bytes=0-11010047", "bytes=11010048-22020095"}));
+}
+
 TEST(CMTCurlDownloader, StalledSegmentTimesOutAndResumes) {
   PackageSite site(2 << 20);
   // Every answer stops after 1.5 MiB until the server ends; the rest of the file is shorter.

@@ -225,7 +225,7 @@ TEST_F(SilentInstallTest, AnotherInstallerInTheLogonEndsItAtOnce) {
   ASSERT_TRUE(held.Acquire());
   const auto before = std::chrono::steady_clock::now();
   const InstallerRun run = Run({"-installdir=" + folder_.native() + "/apps"});
-  EXPECT_EQ(run.exitCode, InstallerExit::kAnotherInstaller);
+  EXPECT_EQ(run.exitCode & 0xFF, InstallerExit::kAnotherInstallerStatus);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
   EXPECT_TRUE(run.lines.empty());
   EXPECT_FALSE(Platform::PathExists(folder_ / L"apps"));

@@ -2,7 +2,7 @@
 // One HTTP request made with libcurl, the client the installer itself uses, and everything the
 // peers' tests look at in the outcome.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <chrono>
 #include <map>

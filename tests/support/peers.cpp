@@ -152,6 +152,7 @@ std::string PackageFault::ToForm() const {
   if (!digest.empty()) AddField(&form, "digest", digest);
   if (ignoreRange) AddField(&form, "ignore_range", "1");
   if (shortAnswer) AddField(&form, "short_answer", std::to_string(*shortAnswer));
+  if (earlyRange) AddField(&form, "early_range", std::to_string(*earlyRange));
   if (headLength) AddField(&form, "head_length", std::to_string(*headLength));
   return form;
 }

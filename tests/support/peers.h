@@ -72,6 +72,7 @@ struct PackageFault {
   std::string digest{};                  // "wrong", "upper", "none" or 32 hex digits
   bool ignoreRange = false;            // whole body, status 200, whatever Range says
   std::optional<uint64_t> shortAnswer{}; // GET: at most N bytes, a 206 naming them (fewer than asked)
+  std::optional<uint64_t> earlyRange{};  // GET with a Range from byte > 0: 206 from up to N bytes earlier
   std::optional<uint64_t> headLength{};  // HEAD announces this length
 
   std::string ToForm() const;

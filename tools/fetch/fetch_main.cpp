@@ -5,7 +5,7 @@
 // "code<TAB>value<TAB>text" (text in UTF-8). Exit status: 0 after 1003, 1 after 1004, 2 for a
 // wrong command line or when libcurl cannot be initialised.
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <charconv>
 #include <condition_variable>

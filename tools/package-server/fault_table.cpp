@@ -56,6 +56,9 @@ std::optional<FaultSet> FaultSet::FromFields(const std::vector<std::pair<std::st
     } else if (key == "short_answer") {
       if (!requireNumber(1, UINT64_MAX)) return std::nullopt;
       set.shortAnswer = *number;
+    } else if (key == "early_range") {
+      if (!requireNumber(1, UINT64_MAX)) return std::nullopt;
+      set.earlyRange = *number;
     } else if (key == "head_length") {
       if (!requireNumber(0, UINT64_MAX)) return std::nullopt;
       set.headLength = *number;
@@ -106,6 +109,7 @@ std::string FaultSet::Describe() const {
   if (!digest.empty()) add("digest", digest);
   if (ignoreRange) add("ignore_range", "1");
   if (shortAnswer) add("short_answer", std::to_string(*shortAnswer));
+  if (earlyRange) add("early_range", std::to_string(*earlyRange));
   if (headLength) add("head_length", std::to_string(*headLength));
   return text;
 }

@@ -17,6 +17,8 @@
 //   ignore_range=1  answer 200 with the whole body whatever the Range header says
 //   short_answer=N  send at most N bytes of a file per answer, as 206 with a Content-Range naming the
 //                   bytes sent (a request without Range is answered as if it asked from byte 0)
+//   early_range=N   answer a GET whose Range starts after byte 0 from up to N bytes earlier, as 206
+//                   with a Content-Range naming the bytes sent (servers that align ranges to blocks)
 //   head_length=N   announce N bytes as the length of a file to HEAD requests (GET is unchanged)
 
 #include <cstdint>
@@ -43,6 +45,7 @@ struct FaultSet {
   std::string digest;  // empty: the true digest
   bool ignoreRange = false;
   std::optional<uint64_t> shortAnswer;
+  std::optional<uint64_t> earlyRange;
   std::optional<uint64_t> headLength;
 
   // Builds a set from decoded fields; unknown keys and bad values are refused with *error.

@@ -65,6 +65,14 @@ bool ShortenAnswer(ByteRangeAnswer* range, uint64_t size, uint64_t limit) {
   return true;
 }
 
+// early_range: a partial answer that starts up to `lead` bytes before the asked first byte, named
+// truthfully by its Content-Range. True when the answer was moved.
+bool StartAnswerEarlier(ByteRangeAnswer* range, uint64_t lead) {
+  if (range->kind != ByteRangeAnswer::Kind::Partial || range->first == 0) return false;
+  range->first -= std::min(range->first, lead);
+  return true;
+}
+
 std::string Join(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
@@ -193,6 +201,7 @@ void PackageServer::ServeFile(const httplib::Request& request, httplib::Response
     response.set_header("Accept-Ranges", "bytes");
     if (!rangeHeader.empty()) range = ResolveRange(rangeHeader, size);
     if (set.shortAnswer && !head && ShortenAnswer(&range, size, *set.shortAnswer)) tags->push_back("short_answer");
+    if (set.earlyRange && !head && StartAnswerEarlier(&range, *set.earlyRange)) tags->push_back("early_range");
   }
 
   FileBody body;

@@ -1,9 +1,9 @@
-// quorvane-installer: the process entry. It brackets the installation in a fixed order: library
+// quorvane-installer's run, shared by the entry file of each system. It brackets the installation in a fixed order: library
 // search hardening, the crash filter, the HTTP library, one installer per logon, analytics, the
 // command line, then the window (or the silent installation with -silent=true), and the
 // shutdown in reverse: analytics' final flush, the HTTP library, the installation's objects, the lock.
 
-#include <curl/curl.h>
+#include "app/installer_process.h"
 
 #include <cstdio>
 #include <string>
@@ -15,14 +15,12 @@
 #include "app/silent_funnel.h"
 #include "app/silent_install.h"
 #include "app/switch_map.h"
+#include "app/installer_window.h"
 #include "platform/crash_filter.h"
+#include "platform/curl_library.h"
 #include "platform/environment.h"
 #include "platform/open_descriptors.h"
 #include "platform/single_instance.h"
-#include "ui/drop_shadow.h"
-#include "ui/framework/gtk/gtk_host.h"
-#include "ui/framework/window_registry.h"
-#include "ui/main_wnd.h"
 
 namespace {
 
@@ -42,9 +40,9 @@ void ReportCrashAndFlush() {
 void ReportOpenDescriptors() {
   if (Platform::GetEnvironmentVariable(L"QV_DEBUG_COUNT_FDS").value_or(L"") != L"1") return;
   const std::vector<Platform::OpenDescriptor> open = Platform::ListOpenDescriptors();
-  std::string line = "quorvane-installer debug: " + std::to_string(open.size()) + " open descriptors at exit:";
-  for (const Platform::OpenDescriptor& d : open) line += " " + std::to_string(d.number) + "=" + d.target;
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "quorvane-installer debug: %lu open descriptors at exit:", static_cast<unsigned long>(open.size()));
+  for (const Platform::OpenDescriptor& d : open) std::fprintf(stderr, " %d=%s", d.number, d.target.c_str());
+  std::fputc('\n', stderr);
 }
 
 // What the process releases after the main loop, in this order, before the objects of the
@@ -55,38 +53,9 @@ void ReleaseServices(bool curlReady) {
   ReportOpenDescriptors();
 }
 
-// The main window on a real display, run modally until it closes. The window object (and the
-// coordinator it owns, which joins its workers) outlives the release of the services.
-int RunWindow(bool curlReady) {
-  SkinUI::GtkHost host;
-  if (!host.IsAvailable()) {
-    std::fputs("quorvane-installer: no display to show the installer on; run it with -silent=true\n", stderr);
-    ReleaseServices(curlReady);
-    return InstallerExit::kUsage;
-  }
-  // Where the display cannot show per-pixel alpha the windows simply have no shadow.
-  SkinUI::CDropShadow::RegisterShadowClass();
-  SkinUI::CMainWnd window;
-  // Window message 1224 from other processes (the launch report of whoever started us), heard
-  // from the moment the window has a handle.
-  window.ListenForLaunchMessages(kSingleInstanceName);
-  if (!window.Create(nullptr, SkinUI::kProductDisplayName, SkinUI::WS_OVERLAPPEDWINDOW | SkinUI::WS_VISIBLE, 0) &&
-      !window.WasCreated()) {
-    std::fputs("quorvane-installer: the installer window could not be created\n", stderr);
-    ReleaseServices(curlReady);
-    return InstallerExit::kUsage;
-  }
-  // A window that a start-up prompt already closed (the product runs, or the user chose to open
-  // the installed version) is a normal run: nothing more to show.
-  window.CenterWindow();
-  window.ShowModal();
-  ReleaseServices(curlReady);
-  return InstallerExit::kInstalled;
-}
-
 }  // namespace
 
-int main() {
+int RunInstallerProcess() {
   Platform::HardenLibrarySearch();
   Platform::InstallCrashFilter(ReportCrashAndFlush);
 
@@ -109,7 +78,9 @@ int main() {
   const std::wstring commandLine = Platform::ProcessCommandLine();
   Settings().ApplyCommandLine(commandLine);
   const SwitchMap switches = ParseCommandLine(commandLine);
-  if (!switches.GetBool(L"-silent")) return RunWindow(curlReady);
+  if (!switches.GetBool(L"-silent")) {
+    return RunInstallerWindow(kSingleInstanceName, [curlReady] { ReleaseServices(curlReady); });
+  }
   const int exitCode = RunSilentInstall(switches, MakeSilentFunnelObserver());
   ReleaseServices(curlReady);
   return exitCode;
