@@ -5,8 +5,9 @@
 # - windows.h and every other header of the Windows SDK is included by platform/win32/windows_api.h
 #   alone, which removes the SDK's macros that clash with our names (platform/win32_name_clashes.h);
 # - windows_api.h, and every other header of platform/win32/, is included only by the Windows
-#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and the tests
-#   that look at the system behind the platform layer's back (tests/platform/win32/).
+#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/), the Windows
+#   halves of the tools that also run on Windows (tools/<tool>/win32/) and the tests that look at
+#   the system behind the platform layer's back (tests/platform/win32/).
 # cmake/win32-smoke is not product code: it checks the cross toolchain on its own, apart from the
 # platform layer, and is left out.
 #
@@ -17,7 +18,7 @@ if(NOT QV_SOURCE_ROOT)
 endif()
 
 set(door "platform/win32/windows_api.h")
-set(allowed_users "^(platform/win32|ui/framework/win32|tests/platform/win32)/")
+set(allowed_users "^(platform/win32|ui/framework/win32|tests/platform/win32|tools/[^/]+/win32)/")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,
