@@ -30,7 +30,7 @@ namespace {
 using Variables = std::vector<std::pair<std::wstring, std::wstring>>;
 
 std::wstring Program(std::wstring_view name) {
-  const std::optional<std::wstring> folder = Platform::GetEnvironmentVariable(L"QV_SAMPLE_BIN");
+  const std::optional<std::wstring> folder = Platform::GetEnvironmentVariable(L"QV_PEER_BIN");
   return folder.value_or(L".") + L"\\" + std::wstring(name);
 }
 
