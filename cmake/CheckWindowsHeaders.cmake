@@ -8,9 +8,9 @@
 #   methods, the shell's dialogs, GDI+);
 # - windows_api.h, and every other header of platform/win32/, is included only by the Windows
 #   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and GDI+
-#   drawing (ui/framework/gdiplus/), the tests that look at the system behind the platform layer's
-#   back (tests/platform/win32/), and the installer's Windows entry file (app/main_win32.cpp,
-#   wWinMain).
+#   drawing (ui/framework/gdiplus/), the Windows halves of the tools that also run on Windows
+#   (tools/<tool>/win32/), the tests that look at the system behind the platform layer's back
+#   (tests/platform/win32/), and the installer's Windows entry file (app/main_win32.cpp, wWinMain).
 # - <curl/curl.h>, which includes the SDK on Windows, is included by platform/curl_library.h alone
 #   (it removes the clashing macros right after), except in the backends (platform/posix/ and the
 #   Windows ones), which see the SDK anyway or never on their system.
@@ -25,7 +25,7 @@ endif()
 
 set(door "platform/win32/windows_api.h")
 set(ui_door "ui/framework/win32/windows_ui_api.h")
-set(allowed_users "^(platform/win32/|ui/framework/win32/|ui/framework/gdiplus/|tests/platform/win32/|app/main_win32\\.cpp$)")
+set(allowed_users "^(platform/win32/|ui/framework/win32/|ui/framework/gdiplus/|tests/platform/win32/|tools/[^/]+/win32/|app/main_win32\\.cpp$)")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,

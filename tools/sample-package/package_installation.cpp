@@ -1,15 +1,17 @@
 #include "tools/sample-package/package_installation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/file.h"
 #include "tools/sample-package/payload.h"
+#include "tools/sample-package/shortcut.h"
 
 namespace SamplePackage {
 namespace {
@@ -33,30 +35,7 @@ std::string ReadText(const std::filesystem::path& file) {
   return text.str();
 }
 
-// Exec= quoting of the desktop entry format: inside double quotes, ", `, $ and \ take a
-// backslash, and then the value's own escaping doubles every backslash; % is written %%.
-std::string QuoteExec(const std::string& path) {
-  std::string out = "\"";
-  for (const char c : path) {
-    if (c == '"' || c == '`' || c == '$') {
-      out += "\\\\";
-      out += c;
-    } else if (c == '\\') {
-      out += "\\\\\\\\";
-    } else if (c == '%') {
-      out += "%%";
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string EscapeValue(const std::string& text) {
-  std::string out;
-  for (const char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return out;
-}
+std::string SystemMessage(int error) { return std::system_category().message(error); }
 
 }  // namespace
 
@@ -93,24 +72,20 @@ std::string WithIniValue(const std::string& text, std::string_view section, std:
   if (sectionLine) {
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*sectionLine) + 1, entry);
   } else {
-    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::string(1, '[').append(section).append("]"));
     lines.push_back(entry);
   }
   return joined();
 }
 
-std::string DesktopEntryText(const std::string& folder) {
-  return "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + QuoteExec(InFolder(folder, kProductFile)) +
-         "\nPath=" + EscapeValue(folder) + "\nTerminal=false\n";
-}
-
 PackageInstallation::PackageInstallation(InstallChoices choices)
-    : choices_(std::move(choices)), folder_(choices_.folder) {}
+    : choices_(std::move(choices)), folder_(PathFromUtf8(choices_.folder)) {}
 
 PackageInstallation::~PackageInstallation() { Discard(); }
 
 std::filesystem::path PackageInstallation::Stage(const std::filesystem::path& target) {
-  const std::filesystem::path temporary = target.parent_path() / ("." + target.filename().string() + ".installing");
+  const std::string name = std::string(1, '.').append(Utf8Of(target.filename())).append(".installing");
+  const std::filesystem::path temporary = target.parent_path() / PathFromUtf8(name);
   staged_.push_back({temporary, target});
   return temporary;
 }
@@ -124,7 +99,7 @@ bool PackageInstallation::CreateFolder(const std::filesystem::path& folder, std:
   }
   for (const std::filesystem::path& at : missing) {
     if (!std::filesystem::create_directory(at, ec) && ec) {
-      *error = "cannot create the folder " + at.string() + ": " + ec.message();
+      *error = "cannot create the folder " + Utf8Of(at) + ": " + ec.message();
       return false;
     }
     createdFolders_.push_back(at);
@@ -138,15 +113,25 @@ bool PackageInstallation::StageText(const std::filesystem::path& target, const s
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << text;
   out.flush();
-  if (!out) *error = "cannot write " + temporary.string();
+  if (!out) *error = "cannot write " + Utf8Of(temporary);
   return static_cast<bool>(out);
+}
+
+bool PackageInstallation::StageShortcut(const std::filesystem::path& folder, std::string* error) {
+  const std::filesystem::path shortcut = folder / kShortcutFile;
+  // Shortcuts of an earlier installation stay listed, so the uninstaller still removes them.
+  if (std::find(manifest_.shortcuts.begin(), manifest_.shortcuts.end(), shortcut) == manifest_.shortcuts.end()) {
+    manifest_.shortcuts.push_back(shortcut);
+  }
+  if (!CreateFolder(folder, error)) return false;
+  return WriteShortcut(Stage(shortcut), InFolder(choices_.folder, kProductFile), choices_.folder, error);
 }
 
 bool PackageInstallation::StageFiles(ProtocolWriter& out, std::string* error) {
   if (!CreateFolder(folder_, error)) return false;
   out.Progress(0.1);
-  const int self = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (self < 0) return *error = "cannot open the package itself", false;
+  std::ifstream self(PathFromUtf8(Platform::WideToUtf8(Platform::ModuleFileName())), std::ios::binary);
+  if (!self) return *error = "cannot open the package itself", false;
   const std::optional<std::vector<PayloadEntry>> entries = ReadPayloadIndex(self, error);
   bool ok = entries.has_value();
   double progress = 0.1;
@@ -158,11 +143,10 @@ bool PackageInstallation::StageFiles(ProtocolWriter& out, std::string* error) {
       ok = false;
       break;
     }
-    ok = ExtractEntry(self, *entry, Stage(folder_ / name), 0755, error);
+    ok = ExtractEntry(self, *entry, Stage(folder_ / name), error);
     progress += 0.3;
     if (ok) out.Progress(progress);
   }
-  close(self);
   manifest_.files = {kProductFile, kUninstallerFile, kSettingsFile, kInstallerSettingsFile, kProductRunLog};
   return ok;
 }
@@ -172,20 +156,12 @@ bool PackageInstallation::StageRecords(std::string* error) {
   if (!StageText(settings, WithIniValue(ReadText(settings), "Uninstall", "IsOverride", choices_.isOverride), error)) {
     return false;
   }
-  // Desktop entries of an earlier installation stay listed, so the uninstaller still removes them.
   std::string ignored;
   if (const std::optional<Manifest> earlier = ReadManifest(folder_ / kManifestFile, &ignored)) {
     manifest_.shortcuts = earlier->shortcuts;
   }
-  auto addEntry = [&](const std::filesystem::path& folder) {
-    const std::filesystem::path entry = folder / kDesktopEntry;
-    if (std::find(manifest_.shortcuts.begin(), manifest_.shortcuts.end(), entry) == manifest_.shortcuts.end()) {
-      manifest_.shortcuts.push_back(entry);
-    }
-    return StageText(entry, DesktopEntryText(choices_.folder), error);
-  };
-  if (choices_.desktopEntry && !addEntry(DesktopFolder())) return false;
-  if (choices_.quickLaunchEntry && !addEntry(ApplicationsFolder())) return false;
+  if (choices_.desktopEntry && !StageShortcut(DesktopFolder(), error)) return false;
+  if (choices_.quickLaunchEntry && !StageShortcut(ApplicationsFolder(), error)) return false;
   manifest_.files.push_back(kManifestFile);
   return WriteManifest(Stage(folder_ / kManifestFile), manifest_, error);
 }
@@ -193,10 +169,8 @@ bool PackageInstallation::StageRecords(std::string* error) {
 bool PackageInstallation::Commit(std::string* error) {
   // The manifest was staged last, so it is renamed last: it only ever lists what is in place.
   for (const Staged& staged : staged_) {
-    std::error_code ec;
-    std::filesystem::rename(staged.temporary, staged.target, ec);
-    if (ec) {
-      *error = "cannot put " + staged.target.string() + " in place: " + ec.message();
+    if (!Platform::MoveFileReplace(Platform::Utf8ToWide(Utf8Of(staged.temporary)), Platform::Utf8ToWide(Utf8Of(staged.target)))) {
+      *error = "cannot put " + Utf8Of(staged.target) + " in place: " + SystemMessage(Platform::LastFileError());
       return false;
     }
   }

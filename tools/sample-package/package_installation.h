@@ -26,7 +26,7 @@ class PackageInstallation {
 
   // Extracts the product and the uninstaller from the running package.
   bool StageFiles(ProtocolWriter& out, std::string* error);
-  // set.ini, desktop entries and the manifest.
+  // set.ini, shortcuts and the manifest.
   bool StageRecords(std::string* error);
   bool Commit(std::string* error);
   void Discard();
@@ -40,6 +40,7 @@ class PackageInstallation {
   // Creates a folder with its missing parents, remembering each one for Discard.
   bool CreateFolder(const std::filesystem::path& folder, std::string* error);
   bool StageText(const std::filesystem::path& target, const std::string& text, std::string* error);
+  bool StageShortcut(const std::filesystem::path& folder, std::string* error);
 
   InstallChoices choices_;
   std::filesystem::path folder_;
@@ -52,7 +53,5 @@ class PackageInstallation {
 // (sections and keys compared without regard to case, as Windows does).
 std::string WithIniValue(const std::string& text, std::string_view section, std::string_view key,
                          std::string_view value);
-// A desktop entry starting the product in its folder.
-std::string DesktopEntryText(const std::string& folder);
 
 }  // namespace SamplePackage

@@ -5,7 +5,6 @@
 //   <package> /S -console=show -version=1.0.0 -adminact=<b> -authorizationact=<b> -dsc=<b> -ssc=<b>
 //             [-inslang="<locale>"] [extra switches] -instdir="<folder>" /D=<folder>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "tools/sample-package/install_layout.h"
 #include "tools/sample-package/package_installation.h"
+#include "tools/sample-package/process.h"
 #include "tools/sample-package/protocol_writer.h"
 #include "tools/sample-package/test_behaviour.h"
 
@@ -27,9 +27,9 @@ bool IsTrue(const std::optional<std::string>& value) { return value == "true" ||
 // The folder of /D=, which is unquoted and may have been split at spaces. When -instdir= names
 // the same folder, its exact text is taken instead: rejoining cannot know how many spaces stood
 // between the parts.
-std::optional<std::string> InstallFolder(int argc, char** argv) {
-  const std::optional<std::string> joined = TrailingFolder(argc, argv, "/D=");
-  const std::optional<std::string> quoted = SwitchValue(argc, argv, "-instdir");
+std::optional<std::string> InstallFolder(const std::vector<std::string>& arguments) {
+  const std::optional<std::string> joined = TrailingFolder(arguments, "/D=");
+  const std::optional<std::string> quoted = SwitchValue(arguments, "-instdir");
   if (joined && quoted && CollapseSpaces(*quoted) == *joined) return quoted;
   if (joined) return joined;
   return quoted;
@@ -37,7 +37,7 @@ std::optional<std::string> InstallFolder(int argc, char** argv) {
 
 std::optional<std::string> CheckFolder(const std::optional<std::string>& folder) {
   if (!folder || folder->empty()) return "no install folder was given (/D=)";
-  if (!std::filesystem::path(*folder).is_absolute()) return "the install folder is not an absolute path: " + *folder;
+  if (!PathFromUtf8(*folder).is_absolute()) return "the install folder is not an absolute path: " + *folder;
   for (const char c : *folder) {
     if (static_cast<unsigned char>(c) < 0x20) return std::string("the install folder holds a control character");
   }
@@ -66,21 +66,23 @@ std::optional<int> TestFailure(ProtocolWriter& out, const TestBehaviour& behavio
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  if (ServedAsBackgroundHolder(arguments)) return 0;
+  IgnoreBrokenPipes();
   const TestBehaviour behaviour = TestBehaviour::FromEnvironment(kPrefix);
-  RecordArguments(behaviour.argvFile, argc, argv);
+  RecordArguments(behaviour.argvFile, arguments);
   if (behaviour.silentExit) return *behaviour.silentExit;
 
   ProtocolWriter out(behaviour);
   out.AnnounceEncoding();
   out.Progress(0);
-  const std::optional<std::string> folder = InstallFolder(argc, argv);
+  const std::optional<std::string> folder = InstallFolder(arguments);
   if (const std::optional<std::string> problem = CheckFolder(folder)) return Fail(out, *problem);
 
   InstallChoices choices;
   choices.folder = *folder;
-  choices.desktopEntry = IsTrue(SwitchValue(argc, argv, "-dsc"));
-  choices.quickLaunchEntry = IsTrue(SwitchValue(argc, argv, "-ssc"));
+  choices.desktopEntry = IsTrue(SwitchValue(arguments, "-dsc"));
+  choices.quickLaunchEntry = IsTrue(SwitchValue(arguments, "-ssc"));
   choices.isOverride = PrefixedVariable(kPrefix, "IS_OVERRIDE").value_or("true");
   PackageInstallation installation(choices);
   std::string error;
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
   out.Progress(0.9);
 
   out.Line("InstPath=", *folder);
-  out.Line("InstallVersion=", SwitchValue(argc, argv, "-version").value_or("1.0.0"));
+  out.Line("InstallVersion=", SwitchValue(arguments, "-version").value_or("1.0.0"));
   out.Line("ExePath=", InFolder(*folder, kProductFile));
   out.Line("UninstExePath=", InFolder(*folder, kUninstallerFile));
   out.Line("UninstEp=", InFolder(*folder, kUninstallerFile));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,8 +25,9 @@ struct PayloadEntry {
 bool WritePackage(const std::filesystem::path& program, const std::vector<std::pair<std::string, std::filesystem::path>>& files,
                   uint64_t minimumSize, const std::filesystem::path& output, std::string* error);
 
-std::optional<std::vector<PayloadEntry>> ReadPayloadIndex(int fd, std::string* error);
-// Copies one file of the payload to `to` (created with `mode`).
-bool ExtractEntry(int fd, const PayloadEntry& entry, const std::filesystem::path& to, unsigned mode, std::string* error);
+// `package` is the package file, opened for binary reading.
+std::optional<std::vector<PayloadEntry>> ReadPayloadIndex(std::istream& package, std::string* error);
+// Copies one file of the payload to `to`, executable.
+bool ExtractEntry(std::istream& package, const PayloadEntry& entry, const std::filesystem::path& to, std::string* error);
 
 }  // namespace SamplePackage

@@ -2,24 +2,28 @@
 // itself that it ran (process id, working folder, arguments), and exits after a moment
 // (QV_PRODUCT_LINGER_MS, default 300).
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/thread_identity.h"
 #include "tools/sample-package/install_layout.h"
+#include "tools/sample-package/process.h"
 
 int main(int argc, char** argv) {
+  using namespace SamplePackage;
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path folder = ec ? std::filesystem::current_path(ec) : self.parent_path();
+  const std::filesystem::path self = PathFromUtf8(Platform::WideToUtf8(Platform::ModuleFileName()));
+  const std::filesystem::path folder = self.empty() ? std::filesystem::current_path(ec) : self.parent_path();
   {
-    std::ofstream log(folder / SamplePackage::kProductRunLog, std::ios::app);
-    log << "started pid=" << getpid() << " cwd=" << std::filesystem::current_path(ec).string() << " args=";
-    for (int i = 1; i < argc; ++i) log << (i > 1 ? " " : "") << argv[i];
+    std::ofstream log(folder / kProductRunLog, std::ios::app);
+    log << "started pid=" << Platform::CurrentProcessId() << " cwd=" << Utf8Of(std::filesystem::current_path(ec)) << " args=";
+    for (size_t i = 1; i < arguments.size(); ++i) log << (i > 1 ? " " : "") << arguments[i];
     log << "\n";
   }
   const char* linger = std::getenv("QV_PRODUCT_LINGER_MS");

@@ -1,16 +1,15 @@
 #include "tools/sample-package/protocol_writer.h"
 
-#include <unistd.h>
-
-#include <fstream>
-
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
-#include "tools/sample-package/file_io.h"
+#include "platform/codepage.h"
+#include "tools/sample-package/install_layout.h"
+#include "tools/sample-package/process.h"
 
 namespace SamplePackage {
 namespace {
@@ -27,14 +26,12 @@ std::string FillerLines(uint64_t bytes) {
   return text;
 }
 
-void Flood(int fd, uint64_t bytes) {
+void Flood(bool (*write)(std::string_view), uint64_t bytes) {
   const std::string block = FillerLines(64 * 1024);
-  for (; bytes >= block.size(); bytes -= block.size()) WriteAll(fd, block);
-  WriteAll(fd, FillerLines(bytes));
+  for (; bytes >= block.size(); bytes -= block.size()) write(block);
+  write(FillerLines(bytes));
 }
 
-// A process of our own that keeps the standard streams open after we exit, as a program a package
-// starts in the background does; it ends by itself after a while. Its pid goes to `pidFile`.
 std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
   std::string out;
   for (const char c : text) {
@@ -46,13 +43,38 @@ std::string WithLineEnds(const std::string& text, const std::string& lineEnd) {
   return out;
 }
 
-void LeaveBackgroundHolder(const std::string& pidFile) {
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::sleep(30);
-    ::_exit(0);
+// The length of the UTF-8 sequence at the start of `text`, 0 when it does not start with one.
+size_t Utf8SequenceLength(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = 0;
+  char32_t point = 0;
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) length = 2, point = lead & 0x1F;
+  else if ((lead & 0xF0) == 0xE0) length = 3, point = lead & 0x0F;
+  else if ((lead & 0xF8) == 0xF0) length = 4, point = lead & 0x07;
+  else return 0;
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
   }
-  if (holder > 0) std::ofstream(pidFile) << holder << "\n";
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The code page an "Encode=" value names for conversion: a number of a page the system converts,
+// other than UTF-8's; 0 otherwise.
+unsigned ConvertedCodePage(const std::string& encode) {
+  char* end = nullptr;
+  const long long page = std::strtoll(encode.c_str(), &end, 10);
+  if (encode.empty() || *end != '\0' || page == 65001) return 0;
+  if (page < 1 || page > 65535 || !Platform::IsKnownCodePage(static_cast<unsigned>(page))) {
+    std::fprintf(stderr, "no converter for code page %s; writing UTF-8\n", encode.c_str());
+    return 0;
+  }
+  return static_cast<unsigned>(page);
 }
 
 }  // namespace
@@ -61,21 +83,10 @@ void SleepMs(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-ProtocolWriter::ProtocolWriter(const TestBehaviour& behaviour) : behaviour_(behaviour) {
-  char* end = nullptr;
-  const long page = std::strtol(behaviour.encode.c_str(), &end, 10);
-  if (!behaviour.encode.empty() && *end == '\0' && page != 65001) {
-    const std::string name = "CP" + std::to_string(page) + "//TRANSLIT";
-    converter_ = iconv_open(name.c_str(), "UTF-8");
-    if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-      std::fprintf(stderr, "no converter for code page %ld; writing UTF-8\n", page);
-    }
-  }
-}
+ProtocolWriter::ProtocolWriter(const TestBehaviour& behaviour)
+    : behaviour_(behaviour), codePage_(ConvertedCodePage(behaviour.encode)) {}
 
-ProtocolWriter::~ProtocolWriter() {
-  if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
-}
+ProtocolWriter::~ProtocolWriter() = default;
 
 void ProtocolWriter::AnnounceEncoding() {
   Emit("Encode=" + behaviour_.encode + "\n");
@@ -102,8 +113,8 @@ void ProtocolWriter::BeforeVerdict() {
     Lines(lines);
   }
   if (behaviour_.longValue > 0) Line("Message=", std::string(behaviour_.longValue, 'x'));
-  if (behaviour_.floodStdout > 0) Flood(STDOUT_FILENO, behaviour_.floodStdout);
-  if (behaviour_.floodStderr > 0) Flood(STDERR_FILENO, behaviour_.floodStderr);
+  if (behaviour_.floodStdout > 0) Flood(WriteStandardOutput, behaviour_.floodStdout);
+  if (behaviour_.floodStderr > 0) Flood(WriteStandardError, behaviour_.floodStderr);
 }
 
 void ProtocolWriter::AfterVerdict() {
@@ -114,9 +125,9 @@ void ProtocolWriter::AfterVerdict() {
     if (lines.back() != '\n') lines += '\n';
     Lines(lines);
   }
-  if (!behaviour_.backgroundHolder.empty()) LeaveBackgroundHolder(behaviour_.backgroundHolder);
+  if (!behaviour_.backgroundHolder.empty()) LeaveBackgroundHolder(behaviour_.backgroundHolder, behaviour_.holderMs);
   SleepMs(behaviour_.lingerMs);
-  if (!behaviour_.exitMarker.empty()) std::ofstream(behaviour_.exitMarker) << "exiting\n";
+  if (!behaviour_.exitMarker.empty()) std::ofstream(PathFromUtf8(behaviour_.exitMarker)) << "exiting\n";
 }
 
 void ProtocolWriter::ProgressAfterVerdict() {
@@ -131,32 +142,30 @@ void ProtocolWriter::ProgressAfterVerdict() {
   }
   std::string block;
   while (block.size() + line.size() <= 4096) block += line;
-  for (; left >= block.size(); left -= block.size()) WriteAll(STDOUT_FILENO, block);
-  for (; left >= line.size(); left -= line.size()) WriteAll(STDOUT_FILENO, line);
+  for (; left >= block.size(); left -= block.size()) WriteStandardOutput(block);
+  for (; left >= line.size(); left -= line.size()) WriteStandardOutput(line);
 }
 
 std::string ProtocolWriter::Encode(std::string_view utf8) {
-  if (converter_ == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
-  std::string out(utf8.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  char* at = out.data();
-  size_t outLeft = out.size();
-  iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-  while (inLeft > 0 && iconv(converter_, &in, &inLeft, &at, &outLeft) == static_cast<size_t>(-1)) {
-    if (errno != EILSEQ && errno != EINVAL) break;
+  if (codePage_ == 0) return std::string(utf8);
+  std::string out;
+  while (!utf8.empty()) {
+    size_t valid = 0;
+    for (size_t length; valid < utf8.size() && (length = Utf8SequenceLength(utf8.substr(valid))) > 0;) valid += length;
+    out += Platform::FromWide(Platform::Utf8ToWide(utf8.substr(0, valid)), codePage_);
+    utf8.remove_prefix(valid);
     // Bytes that are not UTF-8 go out as they are.
-    *at++ = *in++;
-    --inLeft;
-    --outLeft;
+    if (!utf8.empty()) {
+      out += utf8.front();
+      utf8.remove_prefix(1);
+    }
   }
-  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 
 void ProtocolWriter::HangIfDue() {
   if (!behaviour_.hangAfter || linesWritten_ < *behaviour_.hangAfter) return;
-  for (;;) pause();  // until killed
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));  // until killed
 }
 
 void ProtocolWriter::Emit(std::string text) {
@@ -168,20 +177,20 @@ void ProtocolWriter::Emit(std::string text) {
     const size_t multiByte = first == text.end() ? std::string::npos : static_cast<size_t>(first - text.begin());
     if (multiByte != std::string::npos) {
       // Cut right after the character's first byte, so no encoding can decode either half alone.
-      WriteAll(STDOUT_FILENO, std::string_view(text).substr(0, multiByte + 1));
+      WriteStandardOutput(std::string_view(text).substr(0, multiByte + 1));
       SleepMs(behaviour_.splitPauseMs);
-      WriteAll(STDOUT_FILENO, std::string_view(text).substr(multiByte + 1));
+      WriteStandardOutput(std::string_view(text).substr(multiByte + 1));
       return;
     }
   }
   if (behaviour_.splitWrites > 0) {
     for (size_t at = 0; at < text.size(); at += behaviour_.splitWrites) {
       if (at > 0) SleepMs(behaviour_.splitPauseMs);
-      WriteAll(STDOUT_FILENO, std::string_view(text).substr(at, behaviour_.splitWrites));
+      WriteStandardOutput(std::string_view(text).substr(at, behaviour_.splitWrites));
     }
     return;
   }
-  WriteAll(STDOUT_FILENO, text);
+  WriteStandardOutput(text);
 }
 
 }  // namespace SamplePackage

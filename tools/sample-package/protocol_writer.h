@@ -3,8 +3,6 @@
 // sent with one write unless a test behaviour asks for it to be cut, in the encoding announced by
 // the first line ("Encode=").
 
-#include <iconv.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +39,7 @@ class ProtocolWriter {
   void ProgressAfterVerdict();
 
   const TestBehaviour& behaviour_;
-  iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+  unsigned codePage_ = 0;  // the announced page the lines are converted to; 0: they stay UTF-8
   uint64_t linesWritten_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "tools/sample-package/process.h"
+
 namespace SamplePackage {
 namespace {
 
@@ -33,12 +35,18 @@ bool ReadFlag(const std::string& prefix, const char* name) {
   return text && !text->empty() && *text != "0";
 }
 
+// LINE_END's name of a line end; anything else ends lines as this system's console programs do.
+std::string LineEnd(const std::string& name) {
+  if (name == "LF") return "\n";
+  if (name == "CRLF") return "\r\n";
+  if (name == "CRCRLF") return "\r\r\n";
+  return kNativeLineEnd;
+}
+
 }  // namespace
 
 std::optional<std::string> PrefixedVariable(const std::string& prefix, const char* name) {
-  const char* value = std::getenv((prefix + name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
+  return EnvironmentVariable(prefix + name);
 }
 
 TestBehaviour TestBehaviour::FromEnvironment(const std::string& prefix) {
@@ -59,12 +67,11 @@ TestBehaviour TestBehaviour::FromEnvironment(const std::string& prefix) {
   ReadOptionalNumber(prefix, "HANG_AFTER", &b.hangAfter);
   ReadNumber(prefix, "PROGRESS_PAUSE_MS", &b.progressPauseMs);
   ReadOptionalNumber(prefix, "EXIT_CODE", &b.exitCode);
-  const std::string lineEnd = PrefixedVariable(prefix, "LINE_END").value_or("");
-  if (lineEnd == "CRLF") b.lineEnd = "\r\n";
-  if (lineEnd == "CRCRLF") b.lineEnd = "\r\r\n";
+  b.lineEnd = LineEnd(PrefixedVariable(prefix, "LINE_END").value_or(""));
   b.afterLines = PrefixedVariable(prefix, "AFTER_LINES").value_or("");
   ReadNumber(prefix, "AFTER_PAUSE_MS", &b.afterPauseMs);
   b.backgroundHolder = PrefixedVariable(prefix, "BACKGROUND_HOLDER").value_or("");
+  ReadNumber(prefix, "HOLDER_MS", &b.holderMs);
   ReadNumber(prefix, "LINGER_MS", &b.lingerMs);
   b.exitMarker = PrefixedVariable(prefix, "EXIT_MARKER").value_or("");
   return b;

@@ -25,10 +25,11 @@ struct TestBehaviour {
   std::optional<uint64_t> hangAfter;  // HANG_AFTER: hang until killed after this many lines
   int progressPauseMs = 0;            // PROGRESS_PAUSE_MS: pause between progress lines
   std::optional<int> exitCode;        // EXIT_CODE: exit status at the end
-  std::string lineEnd = "\n";         // LINE_END: CRLF or CRCRLF, as Windows console programs end lines
+  std::string lineEnd = "\n";         // LINE_END: LF, CRLF or CRCRLF; else as this system's console programs do
   std::string afterLines;             // AFTER_LINES: written as they are after the verdict, after a pause
   int afterPauseMs = 200;             // AFTER_PAUSE_MS: that pause
   std::string backgroundHolder;       // BACKGROUND_HOLDER: leave a process holding the streams; its pid here
+  int holderMs = 30000;               // HOLDER_MS: how long that process holds them
   int lingerMs = 0;                   // LINGER_MS: wait this long after everything before exiting
   std::string exitMarker;             // EXIT_MARKER: create this file right before exiting
 

@@ -4,13 +4,13 @@
 //
 //   <uninstaller> /S -adminact=<b> -authorizationact=<b> -console=show _?=<installed folder>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "tools/sample-package/install_layout.h"
+#include "tools/sample-package/process.h"
 #include "tools/sample-package/protocol_writer.h"
 #include "tools/sample-package/test_behaviour.h"
 
@@ -28,32 +28,34 @@ bool RemoveFile(const std::filesystem::path& file, std::string* error) {
   std::error_code ec;
   if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ec))) return true;  // not ours
   std::filesystem::remove(file, ec);
-  if (ec) *error = "cannot remove " + file.string() + ": " + ec.message();
+  if (ec) *error = "cannot remove " + Utf8Of(file) + ": " + ec.message();
   return !ec;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  if (ServedAsBackgroundHolder(arguments)) return 0;
+  IgnoreBrokenPipes();
   const TestBehaviour behaviour = TestBehaviour::FromEnvironment("QV_UNINSTALL_");
-  RecordArguments(behaviour.argvFile, argc, argv);
+  RecordArguments(behaviour.argvFile, arguments);
   if (behaviour.silentExit) return *behaviour.silentExit;
 
   ProtocolWriter out(behaviour);
   out.AnnounceEncoding();
   out.Progress(0);
-  const std::optional<std::string> joined = TrailingFolder(argc, argv, "_?=");
-  if (!joined || !std::filesystem::path(*joined).is_absolute()) {
+  const std::optional<std::string> joined = TrailingFolder(arguments, "_?=");
+  if (!joined || !PathFromUtf8(*joined).is_absolute()) {
     return Fail(out, "no absolute installed folder was given (_?=)");
   }
   // The folder comes unquoted and split at white space; a name with two spaces in a row is found
   // again among the existing folders.
   const std::optional<std::filesystem::path> found = FindFolderWithCollapsedSpaces(*joined);
   if (!found) return Fail(out, "no installation of Quorvane here (" + *joined + " is missing)");
-  const std::optional<std::string> folder = found->string();
+  const std::filesystem::path folder = *found;
   std::string error;
-  const std::optional<Manifest> manifest = ReadManifest(std::filesystem::path(*folder) / kManifestFile, &error);
+  const std::optional<Manifest> manifest = ReadManifest(folder / kManifestFile, &error);
   if (!manifest) return Fail(out, error);
   out.Progress(0.1);
 
@@ -75,12 +77,12 @@ int main(int argc, char** argv) {
   }
   for (const std::string& name : manifest->files) {
     if (name == kManifestFile) continue;
-    if (!RemoveFile(std::filesystem::path(*folder) / name, &error)) return Fail(out, error);
+    if (!RemoveFile(folder / name, &error)) return Fail(out, error);
     out.Progress(0.1 + 0.8 * static_cast<double>(++done) / static_cast<double>(total));
   }
-  if (!RemoveFile(std::filesystem::path(*folder) / kManifestFile, &error)) return Fail(out, error);
+  if (!RemoveFile(folder / kManifestFile, &error)) return Fail(out, error);
   std::error_code ec;
-  std::filesystem::remove(*folder, ec);  // only when nothing else was left in it
+  std::filesystem::remove(folder, ec);  // only when nothing else was left in it
 
   out.BeforeVerdict();
   out.Progress(1);
