@@ -23,7 +23,10 @@ std::string CommandOutput(const std::string& command) {
 }
 
 XServer::XServer(const std::string& screen)
-    : xvfb_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {.discardStderr = true}) {
+    // -noreset: by default the server starts afresh whenever its last client leaves, and a client
+    // that connects meanwhile (the next program a test starts) finds no display.
+    : xvfb_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            {.discardStderr = true}) {
   // With -displayfd Xvfb writes the display number it took once it accepts clients.
   const std::optional<std::string> number = xvfb_.ReadLine(std::chrono::seconds(10));
   if (number && !number->empty()) display_ = ":" + *number;
