@@ -143,6 +143,21 @@ class GuiInstallationTest : public ::testing::Test {
     if (g[2] <= 0) return std::nullopt;
     return g;
   }
+  // The window's place once it has stopped moving (a box may show before it is centred): two
+  // readings 200 ms apart agree. Nothing when no such window shows within 30 seconds.
+  std::optional<std::array<int, 4>> SettledGeometry(const std::string& title) {
+    std::optional<std::array<int, 4>> previous, current;
+    const bool settled = WaitUntil(
+        [&] {
+          previous = current;
+          current = WindowGeometry(title);
+          if (current && current == previous) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          return false;
+        },
+        std::chrono::seconds(30));
+    return settled ? current : std::nullopt;
+  }
   size_t VisibleWindows() {
     std::istringstream ids(X("xdotool search --onlyvisible --name '^Quorvane$'"));
     size_t n = 0;
@@ -155,7 +170,7 @@ class GuiInstallationTest : public ::testing::Test {
   // The main window is up, centred, and has drawn its first page.
   void WaitForMainWindow() {
     ASSERT_TRUE(WaitForWindows(1));
-    const std::optional<std::array<int, 4>> g = WindowGeometry("Quorvane");
+    const std::optional<std::array<int, 4>> g = SettledGeometry("Quorvane");
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(*g, (std::array<int, 4>{left_, top_, 600, 400})) << "the window is not centred on the screen";
     EXPECT_TRUE(WaitUntil([&] { return IsInstallBlue(PixelAt(Screenshot("page0.png"), kInstallButton)); },
@@ -268,11 +283,9 @@ TEST_F(GuiInstallationTest, FailedDownloadIsRetriedWithReinstall) {
   ASSERT_NO_FATAL_FAILURE(WaitForMainWindow());
 
   ClickAt(kInstallButton);
-  std::optional<std::array<int, 4>> box;
-  ASSERT_TRUE(WaitUntil([&] { return (box = WindowGeometry("消息框")).has_value(); }, std::chrono::seconds(30)))
-      << "no failure box showed";
+  const std::optional<std::array<int, 4>> box = SettledGeometry("消息框");
+  ASSERT_TRUE(box.has_value()) << "no failure box showed";
   EXPECT_EQ((*box)[2], 360);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Screenshot("network-tip.png");
   server_->ClearFault("/software/387");
   // 重新安装: 76 x 32, 20 from the right edge, 126 from the top (NetworkTipWnd.xml).
@@ -350,8 +363,9 @@ TEST_F(GuiInstallationTest, StartUpPromptsHearTheLaunchMessageAndEndTheRunNormal
     // error: the prompt's loop has handled the message once that line is there.
     EXPECT_TRUE(WaitUntil([&] { return ReadText(Platform::Utf8ToWide(errors)).find("[Metrics]") != std::string::npos; },
                           std::chrono::seconds(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Screenshot(c.productRuns ? "running-box.png" : "installed-prompt.png");
+    box = SettledGeometry("消息框");
+    ASSERT_TRUE(box.has_value());
     // The prompt's close button: 24 pixels square, 6 from the right edge and 3 from the top.
     ClickAt((*box)[0] + (*box)[2] - 6 - 12, (*box)[1] + 3 + 12);
 
