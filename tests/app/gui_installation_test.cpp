@@ -101,7 +101,6 @@ class GuiInstallationTest : public ::testing::Test {
     server_ = std::make_unique<TestSupport::PackageServer>(folder_.native() + "/publish");
     // About four seconds of download, so the progress page can be seen.
     server_->SetFault(published.targetPath, {.rate = std::max<uint64_t>(fs::file_size(target_.SamplePackage()) / 4, 64 * 1024)});
-    packagePath_ = published.targetPath;
     collector_ = std::make_unique<TestSupport::Collector>(folder_.native() + "/records.jsonl");
 
     installer_ = target_.CopyInto(folder_.native() + "/installer");
@@ -221,7 +220,6 @@ class GuiInstallationTest : public ::testing::Test {
   std::string display_;
   int left_ = 0, top_ = 0;  // the main window's top-left corner on the screen
   std::unique_ptr<TestSupport::PackageServer> server_;
-  std::string packagePath_;
   std::unique_ptr<TestSupport::Collector> collector_;
   std::string installer_;
   std::unique_ptr<TestSupport::ChildProcess> installer_process_;
