@@ -8,7 +8,8 @@
 
 namespace TestSupport {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when the object goes away.
+// A fresh folder under $TMPDIR (or /tmp; on Windows the user's temporary folder), removed with
+// everything in it when the object goes away.
 class TempDir {
  public:
   explicit TempDir(std::string_view tag = "qv");
