@@ -108,7 +108,7 @@ TEST(CWinDownloader, EveryStartIsARunOfItsOwnAfterThePreviousOne) {
     SCOPED_TRACE(c.name);
     PackageSite site(300'000);
     if (c.failFirstRun) site.server->SetFault(site.package.targetPath, {.failFirst = 3});
-    const std::string url = c.local ? "file://" + site.source.string() : site.Url();
+    const std::string url = c.local ? TestSupport::FileUrl(site.source) : site.Url();
     Owner owner;
     CWinDownloader downloader(owner.Callback(), Wide(url), site.Destination().wstring());
     downloader.StartDownload();

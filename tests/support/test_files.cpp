@@ -16,4 +16,9 @@ unsigned char ExpectedByte(uint64_t size, FileFill fill, uint64_t offset) {
   return 0;
 }
 
+std::string FileUrl(const std::filesystem::path& file) {
+  const std::string path = file.generic_string();
+  return "file://" + std::string(path.starts_with('/') ? "" : "/") + path;
+}
+
 }  // namespace TestSupport

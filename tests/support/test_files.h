@@ -45,5 +45,7 @@ std::string ReadFileBytes(const std::filesystem::path& file, uint64_t offset = 0
 void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
 // The file's MD5 as 32 lower-case hexadecimal digits; throws when the file cannot be read.
 std::string FileMd5(const std::filesystem::path& file);
+// The file:// URL of an absolute path: "file:///tmp/x", "file:///C:/Users/x".
+std::string FileUrl(const std::filesystem::path& file);
 
 }  // namespace TestSupport
