@@ -21,7 +21,7 @@ if(NOT QV_SOURCE_ROOT)
 endif()
 
 set(door "platform/win32/windows_api.h")
-set(allowed_users "^(platform/win32/|ui/framework/win32/|tests/platform/win32/|app/main_win32\\.cpp$)")
+set(allowed_users "^(platform/win32/|ui/framework/win32/|tests/platform/win32/|tests/support/win32/|app/main_win32\\.cpp$)")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,
@@ -41,7 +41,7 @@ set(gdiplus_include "^[ \t]*#[ \t]*include[ \t]*[<\"]gdiplus/")
 set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/win32/")
 set(curl_door "platform/curl_library.h")
 set(curl_include "^[ \t]*#[ \t]*include[ \t]*[<\"]curl/curl\\.h[>\"]")
-set(curl_users "^(platform/posix|platform/win32|ui/framework/win32|tests/platform/win32)/")
+set(curl_users "^(platform/posix|platform/win32|ui/framework/win32|tests/platform/win32|tests/support/win32)/")
 
 set(faults "")
 foreach(folder ${checked_folders})

@@ -130,7 +130,7 @@ TEST(RouteSubstitution, ChoosesTheRouteForTheSystem) {
 
 TEST(SettingsRecord, IsBuiltBeforeMainFromTheRunningExecutable) {
   EXPECT_FALSE(Settings().InstallerFileName.empty());
-  EXPECT_EQ(Settings().InstallerFileName, L"app_tests");
+  EXPECT_EQ(Settings().InstallerFileName, QV_APP_TESTS_FILE_NAME);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "tests/support/environment_variables.h"
 #include "tests/support/test_files.h"
 
@@ -16,8 +17,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::wstring& path() const { return path_; }
-  // Forward slashes work on every system the installer runs on.
-  std::wstring operator/(const std::wstring& name) const { return path_ + L"/" + name; }
+  // `name` ("a/b" on every system) inside the folder, with the system's own separators.
+  std::wstring operator/(const std::wstring& name) const { return Platform::NativePath(path_ + L"/" + name); }
   std::string native() const { return Platform::WideToUtf8(path_); }
 
  private:
