@@ -10,6 +10,7 @@
 #include "analytics/tracker/pw_exception.h"
 #include "analytics/tracker/user_profile.h"
 #include "tests/analytics/tracker_test_support.h"
+#include "tests/support/environment_variables.h"
 
 namespace plenwick::metrics {
 namespace {
@@ -338,9 +339,9 @@ TEST(UserProfile, WriteModesByKeyAndValueType) {
 }
 
 TEST(DeviceDescriptors, StoredLocaleWinsOverTheUsersLocale) {
-  setenv("LANG", "de_AT.UTF-8", 1);
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
+  TestSupport::SetEnvironmentValue("LANG", "de_AT.UTF-8");
+  TestSupport::SetEnvironmentValue("LC_ALL", std::nullopt);
+  TestSupport::SetEnvironmentValue("LC_MESSAGES", std::nullopt);
   const struct {
     std::string stored;
     std::string locale, language, country;
@@ -356,9 +357,9 @@ TEST(DeviceDescriptors, StoredLocaleWinsOverTheUsersLocale) {
     EXPECT_EQ(texts.language, c.language);
     EXPECT_EQ(texts.country, c.country);
   }
-  setenv("LC_ALL", "C", 1);
+  TestSupport::SetEnvironmentValue("LC_ALL", "C");
   EXPECT_EQ(DeriveLocale("").locale, "en_US");
-  unsetenv("LC_ALL");
+  TestSupport::SetEnvironmentValue("LC_ALL", std::nullopt);
   EXPECT_EQ(OsName(), "Linux");
   EXPECT_EQ(UserAgent(), "Mozilla/5.0(Linux " + OsVersion() + "; Linux64;)");
 }

@@ -11,6 +11,7 @@
 
 #include "analytics/tracker/metrics_tracker_impl.h"
 #include "tests/analytics/analytics_test_support.h"
+#include "tests/support/environment_variables.h"
 
 namespace analytics_test {
 
@@ -20,11 +21,11 @@ inline constexpr char kDeadCollector[] = "http://127.0.0.1:1/collect?project=pc"
 class TrackerHome : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_STATE_HOME", home_.path().c_str(), 1);
-    setenv("LANG", "zh_CN.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    unsetenv("DISPLAY");
+    TestSupport::SetEnvironmentValue("XDG_STATE_HOME", home_.path().string());
+    TestSupport::SetEnvironmentValue("LANG", "zh_CN.UTF-8");
+    TestSupport::SetEnvironmentValue("LC_ALL", std::nullopt);
+    TestSupport::SetEnvironmentValue("LC_MESSAGES", std::nullopt);
+    TestSupport::SetEnvironmentValue("DISPLAY", std::nullopt);
   }
 
   static plenwick::metrics::TrackerConfig Config(const std::string& url = kDeadCollector) {
