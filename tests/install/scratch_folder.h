@@ -26,6 +26,12 @@ class ScratchFolder {
   std::wstring path_;
 };
 
+// `name` ("a/b" on every system) under `dir`, joined with the system's separators: the path the
+// installer and the sample programs give a file they put in that folder.
+inline std::wstring PathIn(const std::wstring& dir, const std::wstring& name) {
+  return Platform::JoinPath(dir, Platform::NativePath(name));
+}
+
 // Sets an environment variable for the life of the object, then restores it.
 using ScopedEnv = TestSupport::ScopedEnvironmentValue;
 
