@@ -127,7 +127,8 @@ class GdiplusCanvas : public Canvas {
     if (!gdiFont) return;
     TextLayout layout;
     ConfigureTextLayout(layout, style, rect.Width());
-    const Size size = MeasureLayout(*graphics_, text, *gdiFont, layout);
+    const std::vector<std::wstring_view> lines = BreakIntoLines(*graphics_, text, *gdiFont, layout);
+    const Size size = MeasureLines(*graphics_, lines, *gdiFont, layout);
     // In a box GDI+ aligns the lines; without one the text's own width is the box, aligned here.
     float x = static_cast<float>(rect.left);
     if (!layout.boxed) {
@@ -145,9 +146,20 @@ class GdiplusCanvas : public Canvas {
     CanvasState state(*this);
     ClipRect(rect);
     Gdiplus::SolidBrush brush(ColorOf(color));
-    graphics_->DrawString(text.data(), static_cast<INT>(text.size()), gdiFont,
-                          Gdiplus::RectF(std::floor(x), std::floor(y), boxWidth, static_cast<float>(size.cy) + 1),
-                          layout.format.get(), &brush);
+    // Each line on its own baseline, stacked as the Linux drawing stacks them (LineMetrics); a
+    // broken line is drawn whole, it already fits.
+    const LineMetrics metrics = LineMetricsOf(*gdiFont);
+    std::unique_ptr<Gdiplus::StringFormat> oneLine(layout.format->Clone());
+    if (lines.size() > 1) oneLine->SetFormatFlags(layout.format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
+    float baseline = std::floor(y) + metrics.ascent;
+    for (const std::wstring_view line : lines) {
+      if (!line.empty())
+        graphics_->DrawString(line.data(), static_cast<INT>(line.size()), gdiFont,
+                              Gdiplus::RectF(std::floor(x), baseline - metrics.drawnAscent, boxWidth,
+                                             static_cast<float>(metrics.height) + 1),
+                              oneLine.get(), &brush);
+      baseline += metrics.height;
+    }
   }
 
  private:
