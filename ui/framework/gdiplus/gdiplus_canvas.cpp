@@ -33,11 +33,15 @@ bool Rounded(Size radius) { return radius.cx > 1 && radius.cy > 1; }
 
 class GdiplusCanvas : public Canvas {
  public:
-  explicit GdiplusCanvas(Bitmap& target) {
+  GdiplusCanvas(Bitmap& target, double scale) {
     if (target.Empty() || !StartGdiplus()) return;
     surface_ = WrapPixels(target);
     graphics_ = std::make_unique<Gdiplus::Graphics>(surface_.get());
     ApplyDrawingSettings(*graphics_);
+    if (scale > 0 && scale != 1.0) {
+      scaled_ = true;
+      graphics_->ScaleTransform(static_cast<Gdiplus::REAL>(scale), static_cast<Gdiplus::REAL>(scale));
+    }
   }
   ~GdiplusCanvas() override {
     // Everything drawn reaches the target's pixels before it is the caller's again.
@@ -166,7 +170,8 @@ class GdiplusCanvas : public Canvas {
   void DrawPart(Gdiplus::Bitmap& picture, Gdiplus::ImageAttributes& attributes, const Rect& from, const Rect& to,
                 bool tiled) {
     if (from.IsEmpty() || to.IsEmpty()) return;
-    const bool sameSize = from.Width() == to.Width() && from.Height() == to.Height();
+    // Scaled, no part lands pixel for pixel: every part is stretched.
+    const bool sameSize = !scaled_ && from.Width() == to.Width() && from.Height() == to.Height();
     if (tiled && !sameSize) {
       // The part repeats from the destination's corner on, unscaled.
       attributes.SetWrapMode(Gdiplus::WrapModeTile);
@@ -196,10 +201,13 @@ class GdiplusCanvas : public Canvas {
   std::unique_ptr<Gdiplus::Bitmap> surface_;
   std::unique_ptr<Gdiplus::Graphics> graphics_;
   std::vector<Gdiplus::GraphicsState> states_;
+  bool scaled_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target) { return std::make_unique<GdiplusCanvas>(target); }
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, double scale) {
+  return std::make_unique<GdiplusCanvas>(target, scale);
+}
 
 }  // namespace SkinUI
