@@ -60,10 +60,12 @@ class ScopedUserFolders {
   ScopedEnv config_, state_, runtime_, tmp_, appData_, data_, desktop_, temp_, tmpWindows_;
 };
 
-// A copy of the built installer in `folder` (created), ready to run; its path.
+// A copy of the built installer in `folder` (created), under the built program's file name (with
+// its ".exe" on Windows), ready to run; its path.
 inline std::string CopyInstaller(const std::string& builtInstaller, const std::string& folder) {
   Platform::CreateOneDirectory(Platform::Utf8ToWide(folder));
-  const std::string path = folder + "/quorvane-installer";
+  const std::string path = Platform::WideToUtf8(
+      Platform::NativePath(Platform::Utf8ToWide(folder) + L"/" + Platform::FileNameOf(Platform::Utf8ToWide(builtInstaller))));
   Platform::CopyFileReplace(Platform::Utf8ToWide(builtInstaller), Platform::Utf8ToWide(path));
   Platform::MakeExecutable(Platform::Utf8ToWide(path));
   return path;
