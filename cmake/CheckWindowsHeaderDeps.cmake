@@ -12,7 +12,7 @@ if(NOT QV_BUILD_DIR OR NOT QV_NINJA)
 endif()
 
 # An object's source from its path: <folder>/CMakeFiles/<target>.dir/<source path>.obj
-set(allowed_sources "^(platform/win32/|ui/framework/win32/|ui/framework/gdiplus/|tests/platform/win32/|tools/[^/]+/win32/|app/main_win32\\.cpp$)")
+set(allowed_sources "^(([^/]+/)*win32/|ui/framework/gdiplus/|app/main_win32\\.cpp$)")
 
 execute_process(COMMAND "${QV_NINJA}" -C "${QV_BUILD_DIR}" -t deps
   OUTPUT_VARIABLE deps RESULT_VARIABLE result)

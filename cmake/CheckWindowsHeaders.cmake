@@ -7,10 +7,10 @@
 #   and by the window framework's door after it (ui/framework/win32/windows_ui_api.h: input
 #   methods, the shell's dialogs, GDI+);
 # - windows_api.h, and every other header of platform/win32/, is included only by the Windows
-#   backends: platform/win32/, the window framework's Win32 host (ui/framework/win32/) and GDI+
-#   drawing (ui/framework/gdiplus/), the Windows halves of the tools that also run on Windows
-#   (tools/<tool>/win32/), the tests that look at the system behind the platform layer's back
-#   (tests/platform/win32/), and the installer's Windows entry file (app/main_win32.cpp, wWinMain).
+#   backends: any folder named win32/ (platform/win32/, the window framework's Win32 host
+#   ui/framework/win32/, the Windows halves of tools and test support, the tests that look at the
+#   system behind the platform layer's back), the GDI+ drawing (ui/framework/gdiplus/), and the
+#   installer's Windows entry file (app/main_win32.cpp, wWinMain).
 # - <curl/curl.h>, which includes the SDK on Windows, is included by platform/curl_library.h alone
 #   (it removes the clashing macros right after), except in the backends (platform/posix/ and the
 #   Windows ones), which see the SDK anyway or never on their system.
@@ -25,7 +25,7 @@ endif()
 
 set(door "platform/win32/windows_api.h")
 set(ui_door "ui/framework/win32/windows_ui_api.h")
-set(allowed_users "^(platform/win32/|ui/framework/win32/|ui/framework/gdiplus/|tests/platform/win32/|tools/[^/]+/win32/|app/main_win32\\.cpp$)")
+set(allowed_users "^(([^/]+/)*win32/|ui/framework/gdiplus/|app/main_win32\\.cpp$)")
 set(checked_folders analytics app bench download install platform tests tools ui utils)
 
 # SDK headers by bare name (lower case): windows.h and its family, the COM, shell, security,
@@ -45,7 +45,7 @@ set(gdiplus_include "^[ \t]*#[ \t]*include[ \t]*[<\"]gdiplus/")
 set(backend_include "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/win32/")
 set(curl_door "platform/curl_library.h")
 set(curl_include "^[ \t]*#[ \t]*include[ \t]*[<\"]curl/curl\\.h[>\"]")
-set(curl_users "^(platform/posix|platform/win32|ui/framework/win32|tests/platform/win32)/")
+set(curl_users "^(platform/posix|platform/win32|ui/framework/win32|tests/platform/win32|tests/support/win32)/")
 
 set(faults "")
 foreach(folder ${checked_folders})

@@ -6,9 +6,11 @@ if(QV_WERROR)
   target_compile_options(qv_options INTERFACE -Werror)
 endif()
 if(WIN32)
-  # GCC 12's 32-bit optimiser reports overlapping copies inside libstdc++ for every
-  # "text" + std::string it inlines (GCC bug 105329): a false alarm, not a warning about our code.
-  target_compile_options(qv_options INTERFACE -Wno-restrict)
+  # GCC 12's 32-bit optimiser raises false alarms inside libstdc++ that the Linux build (the same
+  # sources, the same compiler version) does not: overlapping copies for every "text" + std::string
+  # it inlines (GCC bug 105329), and members of a std::optional it believes unset (bug 80635). The
+  # Linux build keeps both warnings as errors, so the code is still checked for them.
+  target_compile_options(qv_options INTERFACE -Wno-restrict -Wno-maybe-uninitialized)
 endif()
 target_include_directories(qv_options INTERFACE ${PROJECT_SOURCE_DIR})
 
@@ -55,6 +57,7 @@ function(qv_test name)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     qv_wine_session_fixture(wine_session)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
+    qv_wine_peer_broker(${name})
   endif()
   if(ARG_FULL_LEAK_STACKS)
     qv_test_leak_suppressions(${name} FULL_STACKS)

@@ -19,4 +19,8 @@ bool RegistryWriteString(std::wstring_view keyPath, std::wstring_view name, std:
 // The stored text, or nothing when the key or the value is missing or cannot be read.
 std::optional<std::wstring> RegistryReadString(std::wstring_view keyPath, std::wstring_view name);
 
+// Removes the value `name` from the key. True when it is gone afterwards (also when it, or the
+// key, never existed); false when the key cannot be written.
+bool RegistryDeleteValue(std::wstring_view keyPath, std::wstring_view name);
+
 }  // namespace Platform

@@ -157,6 +157,16 @@ bool RegistryWriteString(std::wstring_view keyPath, std::wstring_view name, std:
   return WriteKeyFile(where->file, values);
 }
 
+bool RegistryDeleteValue(std::wstring_view keyPath, std::wstring_view name) {
+  const auto where = LocateKey(keyPath);
+  if (!where) return false;
+  std::vector<RegistryValue> values = ReadKeyFile(where->file);
+  const std::wstring folded = FoldCase(name);
+  const size_t before = values.size();
+  std::erase_if(values, [&](const RegistryValue& v) { return FoldCase(v.name) == folded; });
+  return values.size() == before || WriteKeyFile(where->file, values);
+}
+
 std::optional<std::wstring> RegistryReadString(std::wstring_view keyPath, std::wstring_view name) {
   const auto where = LocateKey(keyPath);
   if (!where) return std::nullopt;

@@ -51,6 +51,19 @@ bool RegistryWriteString(std::wstring_view keyPath, std::wstring_view name, std:
   return written;
 }
 
+bool RegistryDeleteValue(std::wstring_view keyPath, std::wstring_view name) {
+  const std::wstring path = RegistryKeyPath(keyPath);
+  if (path.empty()) return false;
+  HKEY key = nullptr;
+  const LSTATUS opened = ::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) return false;
+  const std::wstring valueName(name);
+  const LSTATUS status = ::RegDeleteValueW(key, valueName.c_str());
+  ::RegCloseKey(key);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 std::optional<std::wstring> RegistryReadString(std::wstring_view keyPath, std::wstring_view name) {
   const std::wstring path = RegistryKeyPath(keyPath);
   if (path.empty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "tests/analytics/analytics_test_support.h"
 
 #include "platform/curl_library.h"
+#include "tests/support/environment_variables.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +17,7 @@ namespace {
 class AnalyticsEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
+    TestSupport::SetEnvironmentValue("TZ", "UTC");
     tzset();
     curl_global_init(CURL_GLOBAL_ALL);
   }

@@ -15,6 +15,7 @@
 #include "download/curl_client.h"
 #include "platform/codepage.h"
 #include "platform/clock.h"
+#include "tests/analytics/system_facts.h"
 #include "tests/analytics/tracker_test_support.h"
 
 namespace {
@@ -35,9 +36,10 @@ class InstallerReports : public analytics_test::TrackerHome {
   void TearDown() override {
     Settings().IsEnableAppMetrics = true;
     StderrOf([] { ShutdownAnalytics(); });
+    TrackerHome::TearDown();
   }
 
-  std::string TrackerFolder() const { return (home_.path() / "PWLocal" / "Quorvane.downloader").string(); }
+  std::string TrackerFolder() const { return LocalAppData() + "/PWLocal/Quorvane.downloader"; }
 
   // A known identity, so the records carry a known distinct id.
   void WriteIdentity(const std::string& distinctId) {
@@ -62,14 +64,16 @@ TEST_F(InstallerReports, TaskEventRecordWithTheCommonProperties) {
   ScopedTimeSource scoped(clock);
   InitAnalytics();
   ReportTask(L"大包下载完毕", L"", 12.5f, {{kAbKey, kDefaultAbGroup}});
-  const std::string os = plenwick::metrics::OsVersion();
+  const analytics_test::SystemFacts system = analytics_test::ExpectedSystemFacts();
   EXPECT_EQ(LastRecord(),
             "{\"_track_id\":466830123,\"distinct_id\":\"D-1\",\"event\":\"PwEventTask\","
             "\"lib\":{\"$lib\":\"cpp\",\"$lib_method\":\"code\",\"$lib_version\":\"0.9\"},"
             "\"properties\":{\"$app_id\":\"Quorvane.downloader\",\"$app_version\":\"1.7.9\",\"$is_first_time\":true,"
-            "\"$lib\":\"cpp\",\"$lib_version\":\"0.9\",\"$os\":\"Linux\",\"$os_version\":\"" + os + "\","
-            "\"$screen_height\":0,\"$screen_width\":0,\"pw_app_id\":\"Quorvane.downloader\","
-            "\"pw_app_platform\":\"Linux\",\"pw_app_store\":\"qv_analytics_installer_test\",\"pw_dlapp_id\":\"Quorvane\","
+            "\"$lib\":\"cpp\",\"$lib_version\":\"0.9\",\"$os\":\"" + system.os + "\",\"$os_version\":\"" + system.osVersion + "\","
+            "\"$screen_height\":" + std::to_string(system.screenHeight) + ",\"$screen_width\":" + std::to_string(system.screenWidth) +
+            ",\"pw_app_id\":\"Quorvane.downloader\","
+            "\"pw_app_platform\":\"" + system.os + "\",\"pw_app_store\":\"qv_analytics_installer_test" + system.executableSuffix +
+            "\",\"pw_dlapp_id\":\"Quorvane\","
             "\"pw_edition\":\"china\",\"pw_l10n_country\":\"CN\",\"pw_l10n_language\":\"zh\",\"pw_l10n_locale\":\"zh_CN\","
             "\"pw_sdk\":\"WindowsCPP\",\"pw_sdk_version\":\"3.3.8\",\"pw_task_elapsed\":12.5,"
             "\"pw_task_name\":\"大包下载完毕\",\"pw_task_result\":\"Success\",\"pw_track_type\":\"Client\","
@@ -179,7 +183,7 @@ TEST_F(InstallerReports, DownloadFinishedCarriesTheSecondsSinceTheLastStart) {
   ASSERT_TRUE(Has(record, "\"pw_task_name\":\"大包下载完毕\"")) << record;
   const size_t at = record.find("\"pw_task_elapsed\":") + 18;
   const double elapsed = std::stod(record.substr(at));
-  EXPECT_GE(elapsed, 0.3);
+  EXPECT_GE(elapsed, 0.3 - 0.016) << "Windows' monotonic clock moves in ticks of up to 16 ms";
   EXPECT_LT(elapsed, 2.0);
 }
 

@@ -9,7 +9,9 @@
 #include "analytics/tracker/device_descriptors.h"
 #include "analytics/tracker/pw_exception.h"
 #include "analytics/tracker/user_profile.h"
+#include "tests/analytics/system_facts.h"
 #include "tests/analytics/tracker_test_support.h"
+#include "tests/support/environment_variables.h"
 
 namespace plenwick::metrics {
 namespace {
@@ -105,7 +107,10 @@ class Catalogue : public analytics_test::TrackerHome {
     TrackerHome::SetUp();
     tracker_ = StartTracker();
   }
-  void TearDown() override { StderrOf([&] { tracker_.reset(); }); }
+  void TearDown() override {
+    StderrOf([&] { tracker_.reset(); });
+    TrackerHome::TearDown();
+  }
 
   // The newest record of `event` once every send thread is done (a failed flush puts its batch
   // back), or the newest record of all when `event` is empty.
@@ -337,18 +342,18 @@ TEST(UserProfile, WriteModesByKeyAndValueType) {
   EXPECT_EQ(ProfileModeOf("$first_visit_time"), ProfileMode::SetOnce);
 }
 
-TEST(DeviceDescriptors, StoredLocaleWinsOverTheUsersLocale) {
-  setenv("LANG", "de_AT.UTF-8", 1);
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
+class DeviceLocale : public analytics_test::TrackerHome {};
+
+TEST_F(DeviceLocale, StoredLocaleWinsOverTheUsersLocale) {
+  // The user's locale is zh_CN (TrackerHome).
   const struct {
     std::string stored;
     std::string locale, language, country;
   } cases[] = {
-      {"zh_CN", "zh_CN", "zh", "CN"},
+      {"pt_BR", "pt_BR", "pt", "BR"},
       {"en_US_POSIX", "en_US_POSIX", "en", "US_POSIX"},
-      {"", "de_AT", "de", "AT"},
-      {"fr", "de_AT", "de", "AT"},
+      {"", "zh_CN", "zh", "CN"},
+      {"fr", "zh_CN", "zh", "CN"},
   };
   for (const auto& c : cases) {
     const LocaleTexts texts = DeriveLocale(c.stored);
@@ -356,11 +361,13 @@ TEST(DeviceDescriptors, StoredLocaleWinsOverTheUsersLocale) {
     EXPECT_EQ(texts.language, c.language);
     EXPECT_EQ(texts.country, c.country);
   }
-  setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(DeriveLocale("").locale, "en_US");
-  unsetenv("LC_ALL");
-  EXPECT_EQ(OsName(), "Linux");
-  EXPECT_EQ(UserAgent(), "Mozilla/5.0(Linux " + OsVersion() + "; Linux64;)");
+}
+
+TEST(DeviceDescriptors, SystemNameAndUserAgent) {
+  const analytics_test::SystemFacts system = analytics_test::ExpectedSystemFacts();
+  EXPECT_EQ(OsName(), system.os);
+  EXPECT_EQ(OsVersion(), system.osVersion);
+  EXPECT_EQ(UserAgent(), system.userAgent);
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_F(Identity, SharedIniNamedBySetIniBesideTheExecutable) {
   // The installed product writes the path with a backslash before the file name.
   WriteFile(program.File("set.ini"), "[Install]\nPWMetricsIni=" + shared + "\\PWMetrics.ini\n");
   const TrackerPaths paths = ResolveTrackerPaths("App.downloader", program.path().wstring(), home_.path().wstring());
-  EXPECT_EQ(paths.iniPath, std::filesystem::path(shared + "/PWMetrics.ini").wstring());
-  EXPECT_EQ(paths.localFolder, std::filesystem::path(shared + "/").wstring());
+  EXPECT_EQ(paths.iniPath, Platform::NativePath(Platform::Utf8ToWide(shared + "/PWMetrics.ini")));
+  EXPECT_EQ(paths.localFolder, Platform::NativePath(Platform::Utf8ToWide(shared + "/")));
 
   TrackerSettings settings("");
   settings.UsePaths(paths);
@@ -133,8 +133,8 @@ TEST_F(Identity, SharedIniNamedBySetIniBesideTheExecutable) {
   // Without Set.ini, or with a value naming no folder, the per-user local folder is used.
   WriteFile(program.File("set.ini"), "[Install]\nPWMetricsIni=PWMetrics.ini\n");
   const TrackerPaths local = ResolveTrackerPaths("App.downloader", program.path().wstring(), L"/state");
-  EXPECT_EQ(local.iniPath, L"/state/PWLocal/App.downloader/App.downloader_PWSConfigure.ini");
-  EXPECT_EQ(local.localFolder, L"/state/PWLocal/App.downloader/");
+  EXPECT_EQ(local.iniPath, Platform::NativePath(L"/state/PWLocal/App.downloader/App.downloader_PWSConfigure.ini"));
+  EXPECT_EQ(local.localFolder, Platform::NativePath(L"/state/PWLocal/App.downloader/"));
 }
 
 TEST_F(Identity, IncompleteConfigurationLeavesATrackerThatSendsNothing) {

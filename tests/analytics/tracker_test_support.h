@@ -1,7 +1,9 @@
 #pragma once
-// A tracker on a scratch home: the local application data folder points into a fresh folder,
-// the locale is fixed and no display is reachable, so every device fact but the OS version is
-// the same on every machine.
+// A tracker on a known home. POSIX: the local application data folder points into a fresh
+// folder, the locale is zh_CN and no display is reachable. Windows (under Wine): the folder is
+// the test prefix's own, emptied of the trackers' files before and after each test; the locale is
+// zh-CN too (QV_WINE_LANG, set by CMake) and the display the session's. So every device fact is
+// known beforehand (system_facts.h).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,12 @@
 #include <string>
 
 #include "analytics/tracker/metrics_tracker_impl.h"
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "tests/analytics/analytics_test_support.h"
+#include "tests/support/environment_variables.h"
 
 namespace analytics_test {
 
@@ -20,11 +27,22 @@ inline constexpr char kDeadCollector[] = "http://127.0.0.1:1/collect?project=pc"
 class TrackerHome : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("XDG_STATE_HOME", home_.path().c_str(), 1);
-    setenv("LANG", "zh_CN.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
-    unsetenv("DISPLAY");
+    TestSupport::SetEnvironmentValue("XDG_STATE_HOME", home_.path().string());
+    TestSupport::SetEnvironmentValue("LANG", "zh_CN.UTF-8");
+    TestSupport::SetEnvironmentValue("LC_ALL", std::nullopt);
+    TestSupport::SetEnvironmentValue("LC_MESSAGES", std::nullopt);
+    TestSupport::SetEnvironmentValue("DISPLAY", std::nullopt);
+    RemoveTrackerFiles();
+  }
+  void TearDown() override { RemoveTrackerFiles(); }
+
+  // The local application data folder, where a tracker keeps its files (PWLocal/<app name>/).
+  static std::string LocalAppData() {
+    return Platform::WideToUtf8(Platform::GetSpecialFolder(Platform::SpecialFolder::LocalAppData));
+  }
+  // What earlier tests (or runs) left there: their identity, log and staged records.
+  static void RemoveTrackerFiles() {
+    Platform::RemoveTree(Platform::Utf8ToWide(LocalAppData() + "/PWLocal"));
   }
 
   static plenwick::metrics::TrackerConfig Config(const std::string& url = kDeadCollector) {
@@ -44,7 +62,7 @@ class TrackerHome : public testing::Test {
   }
 
   // Where the tracker of Config() keeps its files.
-  std::string LocalFolder() const { return (home_.path() / "PWLocal" / "App.downloader").string() + "/"; }
+  std::string LocalFolder() const { return LocalAppData() + "/PWLocal/App.downloader/"; }
   std::string IniPath() const { return LocalFolder() + "App.downloader_PWSConfigure.ini"; }
 
   ScratchFolder home_;

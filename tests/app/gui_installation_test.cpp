@@ -119,11 +119,9 @@ class GuiInstallationTest : public ::testing::Test {
   std::unique_ptr<TestSupport::ChildProcess> StartInstaller(const std::string& errorsFile = "") {
     TestSupport::ChildOptions options;
     options.environment = target_.Environment(display_);
-    if (errorsFile.empty()) {
-      options.discardStderr = true;
-      return std::make_unique<TestSupport::ChildProcess>(target_.Command(installer_), options);
-    }
-    return std::make_unique<TestSupport::ChildProcess>(target_.CommandLoggingTo(installer_, errorsFile), options);
+    if (errorsFile.empty()) options.discardStderr = true;
+    else options.errorFile = errorsFile;
+    return std::make_unique<TestSupport::ChildProcess>(target_.Command(installer_), options);
   }
   // The top-left corner and size of the visible window titled `title`; nothing when there is none.
   std::optional<std::array<int, 4>> WindowGeometry(const std::string& title) {

@@ -87,13 +87,6 @@ std::vector<std::string> InstallerUnderTest::Command(const std::string& program,
   return argv;
 }
 
-std::vector<std::string> InstallerUnderTest::CommandLoggingTo(const std::string& program,
-                                                              const std::string& errorsFile) const {
-  std::vector<std::string> argv = {"/bin/sh", "-c", "errors=$1; shift; exec \"$@\" 2>\"$errors\"", "sh", errorsFile};
-  for (std::string& a : Command(program)) argv.push_back(std::move(a));
-  return argv;
-}
-
 std::vector<std::pair<std::string, std::string>> InstallerUnderTest::Environment(const std::string& display) const {
   // The product the installer starts at the end returns at once; under Wine the diagnostic lines
   // (OutputDebugString) reach standard error, as they do on Linux.

@@ -36,10 +36,8 @@ class InstallerUnderTest {
   std::string CopyInto(const std::string& folder) const;
   // The command line that runs `program` (an installer copy or one of the sample programs).
   std::vector<std::string> Command(const std::string& program, const std::vector<std::string>& arguments = {}) const;
-  // The same, with the program's diagnostic lines (OutputDebugString on Windows) written to
-  // `errorsFile`.
-  std::vector<std::string> CommandLoggingTo(const std::string& program, const std::string& errorsFile) const;
-  // Environment every started program gets on top of the test's own.
+  // Environment every started program gets on top of the test's own; under Wine it sends the
+  // program's diagnostic lines (OutputDebugString) to standard error, as on Linux.
   std::vector<std::pair<std::string, std::string>> Environment(const std::string& display) const;
 
   // Another program's launch announcement to the running installer: the exit code of quorvane-notify.

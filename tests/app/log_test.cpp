@@ -24,6 +24,7 @@ class StderrCapture {
     dup2(fileno(file_), STDERR_FILENO);
   }
   std::string Finish() {
+    std::fflush(stderr);  // the C stream may hold what was written to it (Windows' does)
     dup2(saved_, STDERR_FILENO);
     close(saved_);
     std::string out;
@@ -124,7 +125,8 @@ TEST(WideFormat, StringConversionsFollowTheWindowsConvention) {
 }
 
 // GTK's start switches the process to the desktop's locale; what the installer formats for the
-// collector and the log keeps the "C" conventions (and narrow strings stay UTF-8) in any of them.
+// collector and the log keeps the "C" conventions in any of them. (Narrow strings stay UTF-8 on
+// POSIX: posix/narrow_format_test.cpp; Windows reads them in the ANSI code page, as its C runtime does.)
 TEST(WideFormat, NumbersAndNarrowStringsReadTheSameInEveryLocale) {
   TestSupport::DecimalCommaLocale decimalComma;
   ASSERT_EQ(decimalComma.Problem(), "");
@@ -134,8 +136,8 @@ TEST(WideFormat, NumbersAndNarrowStringsReadTheSameInEveryLocale) {
   for (const char* locale : {TestSupport::DecimalCommaLocale::kName, "C"}) {
     SCOPED_TRACE(locale);
     ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
-    EXPECT_EQ(Platform::FormatWide(L"3.缓存磁盘容量=%.2fG；%g；%d；%hs", 68.37, 1234.5, 1234567, "安装"),
-              L"3.缓存磁盘容量=68.37G；1234.5；1234567；安装");
+    EXPECT_EQ(Platform::FormatWide(L"3.缓存磁盘容量=%.2fG；%g；%d；%hs", 68.37, 1234.5, 1234567, "ok"),
+              L"3.缓存磁盘容量=68.37G；1234.5；1234567；ok");
     StderrCapture capture;
     Outer::Probe::EmitProgress(0.5);
     const std::string line = capture.Finish();

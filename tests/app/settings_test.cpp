@@ -1,7 +1,6 @@
 #include "app/installer_settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -9,21 +8,18 @@
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qv-settings-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    exe_ = Platform::AnsiToWide(dir_ + "/QuorvaneSetup.exe");
-  }
-  void TearDown() override { Platform::RemoveTree(Platform::AnsiToWide(dir_)); }
+  void SetUp() override { exe_ = (temp_.path() / "QuorvaneSetup.exe").wstring(); }
   void WriteSettingsFile(const std::string& body) {
     std::ofstream(dir_ + "/PlenwickInstallerConfig.ini", std::ios::binary) << body;
   }
-  std::string dir_;
+  TestSupport::TempDir temp_{"qv-settings"};
+  const std::string dir_ = temp_.path().string();
   std::wstring exe_;
 };
 
@@ -134,7 +130,7 @@ TEST(RouteSubstitution, ChoosesTheRouteForTheSystem) {
 
 TEST(SettingsRecord, IsBuiltBeforeMainFromTheRunningExecutable) {
   EXPECT_FALSE(Settings().InstallerFileName.empty());
-  EXPECT_EQ(Settings().InstallerFileName, L"app_tests");
+  EXPECT_EQ(Settings().InstallerFileName, QV_APP_TESTS_FILE_NAME);
 }
 
 }  // namespace

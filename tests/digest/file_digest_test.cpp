@@ -1,32 +1,26 @@
 #include "download/file_digest.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace {
 
 class DigestTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-digest-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string WriteFile(const std::string& name, const std::string& bytes) {
     const std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
-  std::filesystem::path dir_;
+  TestSupport::TempDir temp_{"qv-digest"};
+  const std::filesystem::path& dir_ = temp_.path();
 };
 
 std::string RandomBytes(size_t size, unsigned seed) {
@@ -36,20 +30,11 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-// What coreutils says, for files whose digest is not written down here.
-std::string Md5sumOf(const std::string& path) {
-  FILE* pipe = ::popen(("md5sum '" + path + "'").c_str(), "r");
-  char line[128] = {};
-  const bool read = pipe && std::fgets(line, sizeof(line), pipe);
-  if (pipe) ::pclose(pipe);
-  return read ? std::string(line, 32) : "";
-}
-
 TEST_F(DigestTest, FileDigestMatchesTheReferenceValues) {
   struct Case {
     const char* name;
     std::string content;
-    std::string expected;  // empty: ask md5sum
+    std::string expected;
   } cases[] = {
       // The test suite of RFC 1321.
       {"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
@@ -61,26 +46,26 @@ TEST_F(DigestTest, FileDigestMatchesTheReferenceValues) {
        "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"digits", "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
-      // Sizes around the read piece and odd lengths, with zero bytes inside.
-      {"r1023", RandomBytes(1023, 1), ""},
-      {"r1025", RandomBytes(1025, 2), ""},
-      {"r262143", RandomBytes(256 * 1024 - 1, 3), ""},
-      {"r262145", RandomBytes(256 * 1024 + 1, 4), ""},
-      {"r3000017", RandomBytes(3000017, 5), ""},
+      // Sizes around the read piece and odd lengths, with zero bytes inside (std::mt19937's output
+      // is the same everywhere; the digests are md5sum's).
+      {"r1023", RandomBytes(1023, 1), "c260bcb45e608060607880dab5859682"},
+      {"r1025", RandomBytes(1025, 2), "cfe48687171c9e9fc7d0cba8089d3db3"},
+      {"r262143", RandomBytes(256 * 1024 - 1, 3), "6be7c62c8e9ae15eb617fb829e1ede68"},
+      {"r262145", RandomBytes(256 * 1024 + 1, 4), "c73dd206d5b2c1a08bef0f1cfde7bef5"},
+      {"r3000017", RandomBytes(3000017, 5), "a456d7dc029390ebbcb082a2da0b5899"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteFile(c.name, c.content);
-    const std::string expected = c.expected.empty() ? Md5sumOf(path) : c.expected;
-    ASSERT_EQ(expected.size(), 32u);
-    EXPECT_EQ(GetFileMd5(path), expected);
+    EXPECT_EQ(GetFileMd5(path), c.expected);
   }
 }
 
 TEST_F(DigestTest, FileThatCannotBeReadHasNoDigest) {
   EXPECT_EQ(GetFileMd5(""), "");
   EXPECT_EQ(GetFileMd5((dir_ / "missing.exe").string()), "");
-  // A directory opens on POSIX but cannot be read: no digest rather than the empty input's.
+  // A directory opens on POSIX but cannot be read (on Windows it does not open): no digest rather
+  // than the empty input's.
   EXPECT_EQ(GetFileMd5(dir_.string()), "");
 }
 

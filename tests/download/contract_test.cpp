@@ -99,7 +99,7 @@ TEST_P(EveryDownloader, LocalFileUrlIsCopiedUnverified) {
   TestSupport::MakeTestFile(source, (1 << 20) + 4097);
   const std::filesystem::path destination = dir / "copy.exe";
 
-  const auto notifications = Download(GetParam().type, "file://" + source.string(), destination);
+  const auto notifications = Download(GetParam().type, TestSupport::FileUrl(source), destination);
 
   std::vector<std::wstring> notices;
   for (const Notification& n : notifications)

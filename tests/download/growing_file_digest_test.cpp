@@ -29,7 +29,7 @@ std::string Pattern(uint64_t first, uint64_t count) {
 class Writer {
  public:
   Writer(const std::filesystem::path& file, GrowingFileDigest& digest)
-      : file_(std::fopen(file.c_str(), "ab")), digest_(digest) {
+      : file_(std::fopen(file.string().c_str(), "ab")), digest_(digest) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     std::fseek(file_, 0, SEEK_END);
     length_ = static_cast<uint64_t>(std::ftell(file_));

@@ -170,7 +170,7 @@ TEST(CurlClient, LengthProbesReportUnusableStatuses) {
     PackageSite site(1 << 20);
     site.server->SetFault("*", {.status = 500});
     ReportCollector reports;
-    Client client(c.local ? "file://" + site.source.string() : site.Url(), site.Destination());
+    Client client(c.local ? TestSupport::FileUrl(site.source) : site.Url(), site.Destination());
 
     const int result = client.client.Start();
 

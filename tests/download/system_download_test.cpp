@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/url_download.h"
 #include "tests/download/download_harness.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ TEST(CWinDownloader, BindCallbackForwardsProgressWithAKnownMaximum) {
   EXPECT_EQ(info.codePage, 65001u);
 }
 
+// Windows answers a refused connection with INET_E_CANNOT_CONNECT.
+constexpr char kWineRefusal[] = "Wine: a refused connection gives INET_E_DOWNLOAD_FAILURE, not INET_E_CANNOT_CONNECT";
+
 TEST(CWinDownloader, FailingUrlGetsThreeAttemptsOneSecondApart) {
   struct Case {
     const char* name;
@@ -71,6 +75,8 @@ TEST(CWinDownloader, FailingUrlGetsThreeAttemptsOneSecondApart) {
   for (const Case& c : {Case{"not found", false, static_cast<double>(static_cast<int32_t>(0x800C0005u))},
                         Case{"refused", true, static_cast<double>(static_cast<int32_t>(0x800C0004u))}}) {
     SCOPED_TRACE(c.name);
+    // The last case.
+    if (c.refused && TestSupport::RunningUnderWine()) GTEST_SKIP() << kWineRefusal;
     TestSupport::TempDir dir;
     std::filesystem::create_directories(dir / "publish");
     TestSupport::PackageServer server(dir / "publish");
@@ -108,7 +114,7 @@ TEST(CWinDownloader, EveryStartIsARunOfItsOwnAfterThePreviousOne) {
     SCOPED_TRACE(c.name);
     PackageSite site(300'000);
     if (c.failFirstRun) site.server->SetFault(site.package.targetPath, {.failFirst = 3});
-    const std::string url = c.local ? "file://" + site.source.string() : site.Url();
+    const std::string url = c.local ? TestSupport::FileUrl(site.source) : site.Url();
     Owner owner;
     CWinDownloader downloader(owner.Callback(), Wide(url), site.Destination().wstring());
     downloader.StartDownload();
@@ -163,11 +169,13 @@ TEST(UrlDownloadToFile, ResultsAndWhatReachesTheDestination) {
       {"success", site.Url(), -1, Platform::kS_OK},
       {"not found", site.server->Url("/nothing"), -1, Platform::kINET_E_RESOURCE_NOT_FOUND},
       {"server error", site.server->Url("/software/500"), -1, Platform::kINET_E_DOWNLOAD_FAILURE},
-      {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", -1, Platform::kINET_E_CANNOT_CONNECT},
       {"aborted", site.server->Url(site.package.targetPath), 2, Platform::kE_ABORT},
+      {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", -1, Platform::kINET_E_CANNOT_CONNECT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The last case.
+    if (c.result == Platform::kINET_E_CANNOT_CONNECT && TestSupport::RunningUnderWine()) GTEST_SKIP() << kWineRefusal;
     TestSupport::TempDir dir;
     const std::filesystem::path destination = dir / "package.exe";
     CountingCallback callback(c.abortAfter);

@@ -69,7 +69,7 @@ class CoordinatorTest : public ::testing::Test {
       coordinator.SetParameters(url_, L"", prevUninstaller, installDir, true, true, false, false, L"");
       coordinator.Start();
       EXPECT_TRUE(log.WaitFor({2003, 2004, 1004, 5004, 5005}));
-      EXPECT_EQ(coordinator.PackagePath(), installDir + L"/__Package_Quorvane.exe");
+      EXPECT_EQ(coordinator.PackagePath(), PathIn(installDir, L"__Package_Quorvane.exe"));
     }
     return log.Entries();
   }
@@ -81,7 +81,10 @@ class CoordinatorTest : public ::testing::Test {
   }
 
   ScratchFolder folder_;
+  // The temporary folder (where the uninstaller's copy goes): TMPDIR on POSIX, TMP and TEMP on Windows.
   ScopedEnv tmp_{"TMPDIR", folder_.native() + "/tmp"};
+  ScopedEnv tmpWindows_{"TMP", folder_.native() + "/tmp"};
+  ScopedEnv temp_{"TEMP", folder_.native() + "/tmp"};
   ScopedEnv desktop_{"XDG_DESKTOP_DIR", folder_.native() + "/desktop"};
   ScopedEnv data_{"XDG_DATA_HOME", folder_.native() + "/data"};
   std::unique_ptr<TestSupport::PackageServer> server_;
@@ -104,15 +107,15 @@ TEST_F(CoordinatorTest, WithoutAPreviousVersionTheRunBeginsWithTheDownload) {
   EXPECT_EQ(sent.back(), (Notification{2003, 0, L""}));
   const auto first2002 = std::find_if(sent.begin(), sent.end(), [](const Notification& n) { return n.code == 2002; });
   EXPECT_EQ(first2002->value, 0.0);
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
-  EXPECT_FALSE(Platform::PathExists(dir + L"/__Package_Quorvane.exe")) << "the package is removed after installing";
+  EXPECT_TRUE(Platform::IsRegularFile(PathIn(dir, L"Quorvane.exe")));
+  EXPECT_FALSE(Platform::PathExists(PathIn(dir, L"__Package_Quorvane.exe"))) << "the package is removed after installing";
 }
 
 TEST_F(CoordinatorTest, APreviousVersionIsUninstalledFromACopyFirst) {
   const std::wstring dir = folder_ / L"Quorvane";
   ASSERT_EQ(Run(dir).back().code, 2003);
   const std::wstring copy = folder_ / (std::wstring(L"tmp/") + kTempWorkFolder + L"/Quorvane_un_asa.exe");
-  const auto sent = Run(dir, dir + L"/uninst.ep");
+  const auto sent = Run(dir, PathIn(dir, L"uninst.ep"));
   const std::vector<int32_t> codes = Codes(sent);
   ASSERT_FALSE(codes.empty());
   EXPECT_EQ(sent.front(), (Notification{5002, 0, L""}));
@@ -122,7 +125,7 @@ TEST_F(CoordinatorTest, APreviousVersionIsUninstalledFromACopyFirst) {
   EXPECT_TRUE(std::all_of(codes.begin(), success, [](int32_t c) { return c == 5002; }));
   EXPECT_EQ(codes.back(), 2003);
   EXPECT_TRUE(Platform::IsRegularFile(copy));
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
+  EXPECT_TRUE(Platform::IsRegularFile(PathIn(dir, L"Quorvane.exe")));
 }
 
 TEST_F(CoordinatorTest, AFailedOrMissingUninstallerEndsTheRunBeforeTheDownload) {
@@ -151,12 +154,12 @@ TEST_F(CoordinatorTest, AFailedOrMissingUninstallerEndsTheRunBeforeTheDownload) 
     if (c.variable) env = std::make_unique<ScopedEnv>(c.variable, c.value);
     const std::wstring temp = folder_ / (std::wstring(L"tmp/") + kTempWorkFolder);
     Platform::RemoveTree(temp);
-    std::wstring recorded = dir + L"/uninst.ep";
+    std::wstring recorded = PathIn(dir, L"uninst.ep");
     if (c.setup == Setup::FileAsTempFolder) {
       ASSERT_TRUE(Platform::WriteFileAtomically(temp, "not a folder"));
     } else if (c.setup == Setup::RecordedIsFolderWithStaleCopy) {
       ASSERT_TRUE(Platform::CreateOneDirectory(temp));
-      ASSERT_TRUE(Platform::CopyFileReplace(recorded, temp + L"/Quorvane_un_asa.exe"));
+      ASSERT_TRUE(Platform::CopyFileReplace(recorded, PathIn(temp, L"Quorvane_un_asa.exe")));
       recorded = dir;
     }
     const auto sent = Run(dir, recorded);
@@ -164,7 +167,7 @@ TEST_F(CoordinatorTest, AFailedOrMissingUninstallerEndsTheRunBeforeTheDownload) 
     EXPECT_EQ(sent.back(), c.last) << c.name;
     EXPECT_EQ(Count(Codes(sent), 1001), 0u) << c.name;
     EXPECT_TRUE(server_->RequestLog().empty()) << c.name << ": nothing was downloaded";
-    EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe")) << c.name << ": the installed version stays";
+    EXPECT_TRUE(Platform::IsRegularFile(PathIn(dir, L"Quorvane.exe"))) << c.name << ": the installed version stays";
     Platform::RemoveTree(temp);
   }
 }
@@ -187,7 +190,7 @@ TEST_F(CoordinatorTest, TheDownloadWaitsForTheUninstallerToExit) {
           log.Callback()(code, value, text);
         },
         L"", L"", L"", true, true, true);
-    coordinator.SetParameters(url_, L"", dir + L"/uninst.ep", dir, true, true, false, false, L"");
+    coordinator.SetParameters(url_, L"", PathIn(dir, L"uninst.ep"), dir, true, true, false, false, L"");
     coordinator.Start();
     EXPECT_TRUE(log.WaitFor({2003, 2004, 1004, 5004, 5005}));
   }
@@ -209,17 +212,17 @@ TEST_F(CoordinatorTest, FailedDownloadsRemoveThePackageOfThisAndOfTheEarlierRun)
   coordinator.SetParameters(url_, L"", L"", first, true, true, false, false, L"");
   coordinator.Start();
   ASSERT_TRUE(log.WaitFor({1004}));
-  EXPECT_TRUE(BecomesMissing(first + L"/__Package_Quorvane.exe"));
+  EXPECT_TRUE(BecomesMissing(PathIn(first, L"__Package_Quorvane.exe")));
 
   // Something left at the first path meanwhile goes with the second failure, as the path cleaned last.
-  ASSERT_TRUE(Platform::WriteFileAtomically(first + L"/__Package_Quorvane.exe", "stale"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(PathIn(first, L"__Package_Quorvane.exe"), "stale"));
   ASSERT_TRUE(Platform::CreateOneDirectory(second));
-  ASSERT_TRUE(Platform::WriteFileAtomically(second + L"/__Package_Quorvane.exe", "stale"));
+  ASSERT_TRUE(Platform::WriteFileAtomically(PathIn(second, L"__Package_Quorvane.exe"), "stale"));
   coordinator.SetParameters(url_, L"", L"", second, true, true, false, false, L"");
   coordinator.Start();
   ASSERT_TRUE(log.WaitFor({1004}, 2));
-  EXPECT_TRUE(BecomesMissing(second + L"/__Package_Quorvane.exe"));
-  EXPECT_TRUE(BecomesMissing(first + L"/__Package_Quorvane.exe"));
+  EXPECT_TRUE(BecomesMissing(PathIn(second, L"__Package_Quorvane.exe")));
+  EXPECT_TRUE(BecomesMissing(PathIn(first, L"__Package_Quorvane.exe")));
   EXPECT_EQ(Count(log.Codes(), 2001), 0u);
 }
 
@@ -237,7 +240,7 @@ TEST_F(CoordinatorTest, ADownloadFailedForGoodLeavesNoSegmentFile) {
     ASSERT_TRUE(log.WaitFor({1004}));
   }
   EXPECT_EQ(Count(log.Codes(), 1005), 1u) << "the first failed run was retried, resuming its segment";
-  const std::wstring package = dir + L"/__Package_Quorvane.exe";
+  const std::wstring package = PathIn(dir, L"__Package_Quorvane.exe");
   for (const std::wstring& leftover : {package, package + L".part", package + L"_0", package + L"_1"})
     EXPECT_FALSE(Platform::PathExists(leftover)) << Platform::WideToUtf8(leftover);
 }
@@ -260,12 +263,12 @@ TEST_F(CoordinatorTest, DownloadTypeChoosesTheDownloader) {
 TEST_F(CoordinatorTest, InsNewWaitsForTheRunningProductBeforeUninstalling) {
   const std::wstring dir = folder_ / L"Quorvane";
   ASSERT_EQ(Run(dir).back().code, 2003);
-  // A program named like the product, running for about a second.
-  const std::wstring fake = folder_ / L"bin/Quorvane.exe";
+  // The product itself, started from another folder, running for about a second.
+  const std::wstring product = folder_ / L"bin/Quorvane.exe";
   ASSERT_TRUE(Platform::CreateOneDirectory(folder_ / L"bin"));
-  ASSERT_TRUE(Platform::CopyFileReplace(L"/bin/sleep", fake));
-  ASSERT_TRUE(Platform::MakeExecutable(fake));
-  TestSupport::ChildProcess product({Platform::WideToUtf8(fake), "1"});
+  ASSERT_TRUE(Platform::CopyFileReplace(Platform::Utf8ToWide(TestSupport::SampleProductProgram().string()), product));
+  ASSERT_TRUE(Platform::MakeExecutable(product));
+  TestSupport::ChildProcess running({Platform::WideToUtf8(product)}, {.environment = {{"QV_PRODUCT_LINGER_MS", "1000"}}});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (Utils::FindProcess(L"Quorvane.exe") == 0 && std::chrono::steady_clock::now() < deadline) {
   }
@@ -274,11 +277,11 @@ TEST_F(CoordinatorTest, InsNewWaitsForTheRunningProductBeforeUninstalling) {
   Settings().InsNew = true;
   NotificationLog log;
   CDownloadInstaller coordinator(log.Callback(), L"", L"", L"", true, true, true);
-  coordinator.SetParameters(url_, L"", dir + L"/uninst.ep", dir, true, true, false, false, L"");
+  coordinator.SetParameters(url_, L"", PathIn(dir, L"uninst.ep"), dir, true, true, false, false, L"");
   const auto before = std::chrono::steady_clock::now();
   coordinator.Start();
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
-  EXPECT_EQ(product.WaitFor(std::chrono::milliseconds(0)), 0) << "Start returned while the product still ran";
+  EXPECT_EQ(running.WaitFor(std::chrono::milliseconds(0)), 0) << "Start returned while the product still ran";
   ASSERT_TRUE(log.WaitFor({2003, 2004, 1004, 5004, 5005}));
   EXPECT_EQ(log.Entries().front().code, 5002);
 }

@@ -16,6 +16,8 @@
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "scratch_folder.h"
+#include "tests/support/peers.h"
+#include "tests/support/registry_key.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ AccountFacts Facts(bool consoleAdmin, bool elevated) {
 class InstallRecordsTest : public ::testing::Test {
  protected:
   std::wstring ProgramFilesProduct() const {
-    return Platform::GetSpecialFolder(Platform::SpecialFolder::ProgramFiles) + L"/Quorvane";
+    return PathIn(Platform::GetSpecialFolder(Platform::SpecialFolder::ProgramFiles), L"Quorvane");
   }
   std::wstring Ini(const std::wstring& file, const wchar_t* section, const wchar_t* key) const {
     return Platform::GetPrivateProfileString(section, key, L"<none>", 1024, file);
@@ -47,6 +49,8 @@ class InstallRecordsTest : public ::testing::Test {
   ScopedEnv config_{"XDG_CONFIG_HOME", home_.native() + "/config"};
   ScopedEnv appData_{"APPDATA", home_.native() + "/appdata"};
   ScopedEnv data_{"XDG_DATA_HOME", home_.native() + "/data"};
+  // POSIX keeps the record under the configuration folder above; Windows in the user's registry.
+  TestSupport::ScopedRegistryKeyRemoval record_{kInstallRecordKey};
 };
 
 TEST_F(InstallRecordsTest, DefaultFolderFromTheRecordAndTheAdministratorAnswers) {
@@ -68,10 +72,10 @@ TEST_F(InstallRecordsTest, DefaultFolderFromTheRecordAndTheAdministratorAnswers)
       {"record without its uninstaller, elevated administrator", true, false, true, true, roaming},
   };
   for (const Case& c : cases) {
-    Platform::RemoveTree(home_ / L"config");
+    TestSupport::RemoveRegistryKey(kInstallRecordKey);
     Platform::RemoveTree(installed);
     if (c.record) Record(installed);
-    if (c.uninstallerExists) MakeFile(installed + L"/uninst.ep");
+    if (c.uninstallerExists) MakeFile(PathIn(installed, L"uninst.ep"));
     InstallRecords records(Facts(c.consoleAdmin, c.elevated));
     records.ReadInstallRecord();
     EXPECT_EQ(records.GetDefaultInstallDir(), c.expected) << c.name;
@@ -86,14 +90,15 @@ TEST_F(InstallRecordsTest, RecordReadsTheUninstallerBesideTheFolderWhenItNamesNo
   EXPECT_EQ(records.installedPath, L"");
   EXPECT_EQ(records.prevUninstaller, L"");
 
-  Record(L"/opt/Quorvane");
+  const std::wstring installed = home_ / L"opt/Quorvane";
+  Record(installed);
   records.ReadInstallRecord();
-  EXPECT_EQ(records.installedPath, L"/opt/Quorvane");
-  EXPECT_EQ(records.prevUninstaller, L"/opt/Quorvane/uninst.ep");
+  EXPECT_EQ(records.installedPath, installed);
+  EXPECT_EQ(records.prevUninstaller, PathIn(installed, L"uninst.ep"));
 
-  Record(L"/opt/Quorvane", L"/opt/Quorvane/remove");
+  Record(installed, PathIn(installed, L"remove"));
   records.ReadInstallRecord();
-  EXPECT_EQ(records.prevUninstaller, L"/opt/Quorvane/remove");
+  EXPECT_EQ(records.prevUninstaller, PathIn(installed, L"remove"));
 }
 
 TEST_F(InstallRecordsTest, CustomFolderIsTheProductsOwnFolderUnderTheChosenOne) {
@@ -137,7 +142,7 @@ TEST_F(InstallRecordsTest, OverrideIsRefusedOnlyByTheRecordedFolderSayingFalse) 
     ASSERT_TRUE(Platform::CreateOneDirectory(installed));
     ASSERT_TRUE(Platform::CreateOneDirectory(other));
     if (c.isOverride) {
-      ASSERT_TRUE(Platform::WritePrivateProfileString(L"Uninstall", L"IsOverride", c.isOverride, c.folder + L"/set.ini"));
+      ASSERT_TRUE(Platform::WritePrivateProfileString(L"Uninstall", L"IsOverride", c.isOverride, PathIn(c.folder, L"set.ini")));
     }
     InstallRecords records(Facts(false, false));
     records.installedPath = installed;
@@ -150,7 +155,7 @@ TEST_F(InstallRecordsTest, InstallInfoWritesSetConfigAndTheAnalyticsTimeStamp) {
   ASSERT_TRUE(Platform::CreateOneDirectory(folder));
   InstallRecords records(Facts(false, false));
   records.installPath = folder;
-  const std::wstring setIni = folder + L"/set.ini";
+  const std::wstring setIni = PathIn(folder, L"set.ini");
   const std::wstring metricsIni = home_ / L"appdata/PlenwickData/Quorvane/PWMetrics.ini";
 
   const int savedLanguage = Settings().Language;
@@ -159,7 +164,7 @@ TEST_F(InstallRecordsTest, InstallInfoWritesSetConfigAndTheAnalyticsTimeStamp) {
   for (const auto& [index, code] : languages) {
     Settings().Language = index;
     records.WriteInstallInfo();
-    EXPECT_EQ(Ini(folder + L"/config.ini", L"Install", L"Language"), code) << index;
+    EXPECT_EQ(Ini(PathIn(folder, L"config.ini"), L"Install", L"Language"), code) << index;
     const std::wstring device = Ini(setIni, L"Install", L"DeviceID");
     EXPECT_TRUE(std::regex_match(Platform::WideToUtf8(device), std::regex("[0-9A-F]{8}[0-9A-F]{4}[0-9a-f]{4}[0-9A-F]{16}")))
         << Platform::WideToUtf8(device);
@@ -191,8 +196,8 @@ TEST_F(InstallRecordsTest, RegistryRecordAfterAnInstallation) {
     std::wstring recordedUninstaller;  // what UnInstallEp holds afterwards
   };
   const Case cases[] = {
-      {"default uninstaller present", L"", true, folder + L"/uninst.ep"},
-      {"reported uninstaller present", folder + L"/remove", true, folder + L"/remove"},
+      {"default uninstaller present", L"", true, PathIn(folder, L"uninst.ep")},
+      {"reported uninstaller present", PathIn(folder, L"remove"), true, PathIn(folder, L"remove")},
       {"uninstaller missing keeps the old value", L"", false, L"/previous/uninst.ep"},
   };
   for (const Case& c : cases) {
@@ -201,7 +206,7 @@ TEST_F(InstallRecordsTest, RegistryRecordAfterAnInstallation) {
     InstallRecords records(Facts(false, false));
     records.installPath = folder;
     records.uninstEp = c.reportedUninstaller;
-    if (c.uninstallerFileExists) MakeFile(c.reportedUninstaller.empty() ? folder + L"/uninst.ep" : c.reportedUninstaller);
+    if (c.uninstallerFileExists) MakeFile(c.reportedUninstaller.empty() ? PathIn(folder, L"uninst.ep") : c.reportedUninstaller);
     records.WriteInstallRecord();
     EXPECT_EQ(Platform::RegistryReadString(kInstallRecordKey, L"InstallPath"), folder) << c.name;
     EXPECT_EQ(Platform::RegistryReadString(kInstallRecordKey, L"UnInstallEp"), c.recordedUninstaller) << c.name;
@@ -239,9 +244,10 @@ TEST_F(InstallRecordsTest, PackageFactsBecomeTheFinishingValues) {
 }
 
 TEST_F(InstallRecordsTest, LaunchStartsTheProgramOnlyWhenItExists) {
-  const std::wstring marker = home_ / L"started";
+  // The sample product notes every start in product-runs.log beside itself.
   const std::wstring program = home_ / L"Quorvane.exe";
-  ASSERT_TRUE(Platform::WriteFileAtomically(program, "#!/bin/sh\ntouch '" + Platform::WideToUtf8(marker) + "'\n"));
+  const std::wstring runs = home_ / L"product-runs.log";
+  ASSERT_TRUE(Platform::CopyFileReplace(Platform::Utf8ToWide(TestSupport::SampleProductProgram().string()), program));
   ASSERT_TRUE(Platform::MakeExecutable(program));
 
   InstallRecords records(Facts(false, false));
@@ -253,10 +259,10 @@ TEST_F(InstallRecordsTest, LaunchStartsTheProgramOnlyWhenItExists) {
   records.exePath = program;
   records.LaunchProduct([&] { ++hooks; });
   EXPECT_EQ(hooks, 1);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!Platform::PathExists(marker) && std::chrono::steady_clock::now() < end)
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadText(runs).find("started") == std::string::npos && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(Platform::PathExists(marker));
+  EXPECT_NE(ReadText(runs).find("started"), std::string::npos);
 }
 
 }  // namespace

@@ -60,6 +60,18 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndAWriteReplaces) {
   EXPECT_EQ(Platform::RegistryReadString(L"Software\\Plenwick\\Other", L"InstallPath"), std::nullopt);
 }
 
+TEST_F(RegistryTest, DeletingAValueKeepsTheOthers) {
+  ASSERT_TRUE(Platform::RegistryWriteString(kKey, L"InstallPath", L"/opt/Quorvane"));
+  ASSERT_TRUE(Platform::RegistryWriteString(kKey, L"UnInstallEp", L"/opt/Quorvane/uninst.ep"));
+  EXPECT_TRUE(Platform::RegistryDeleteValue(kKey, L"INSTALLPATH"));
+  EXPECT_EQ(Platform::RegistryReadString(kKey, L"InstallPath"), std::nullopt);
+  EXPECT_EQ(Platform::RegistryReadString(kKey, L"UnInstallEp"), L"/opt/Quorvane/uninst.ep");
+  // Gone already, or never there: nothing to do.
+  EXPECT_TRUE(Platform::RegistryDeleteValue(kKey, L"InstallPath"));
+  EXPECT_TRUE(Platform::RegistryDeleteValue(L"Software\\Plenwick\\Other", L"InstallPath"));
+  EXPECT_FALSE(Platform::RegistryDeleteValue(L"..\\escape", L"v"));
+}
+
 TEST_F(RegistryTest, KeyPathsThatWouldLeaveTheStoreAreRefused) {
   for (const wchar_t* key : {L"..\\..\\escape", L"Software\\..\\..\\x", L"", L"\\\\", L"Software\\.\\x"}) {
     EXPECT_FALSE(Platform::RegistryWriteString(key, L"v", L"x")) << key;

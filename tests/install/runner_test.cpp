@@ -2,7 +2,6 @@
 // children receive, what they report, and the ways a child can misbehave on its streams.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -17,16 +16,21 @@
 #include "platform/file.h"
 #include "scratch_folder.h"
 #include "tests/support/peers.h"
+#include "tests/support/process_probe.h"
 #include "utils/accounts.h"
 
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
+// The lines of a file the sample programs wrote (Windows text on Windows: "\r\n" ends a line).
 std::vector<std::string> ReadLines(const std::wstring& file) {
   std::vector<std::string> lines;
-  std::ifstream in(Platform::WideToUtf8(file));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::ifstream in(Platform::WideToUtf8(file), std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -69,7 +73,7 @@ class RunnerTest : public ::testing::Test {
     const std::wstring installed = folder_ / L"installed";
     const auto install = RunPackage({}, installed);
     EXPECT_EQ(install.back().code, 2003);
-    CopyInto(installed + L"/uninst.ep", folder_ / L"temp dir", copyName);
+    CopyInto(PathIn(installed, L"uninst.ep"), folder_ / L"temp dir", copyName);
     std::vector<std::unique_ptr<ScopedEnv>> scoped;
     for (const auto& [name, value] : env) scoped.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
     NotificationLog log;
@@ -85,7 +89,7 @@ class RunnerTest : public ::testing::Test {
     if (!Platform::IsDirectory(dir)) {
       EXPECT_TRUE(Platform::CreateOneDirectory(dir));
     }
-    EXPECT_TRUE(Platform::CopyFileReplace(from, dir + L"/" + name));
+    EXPECT_TRUE(Platform::CopyFileReplace(from, PathIn(dir, name)));
   }
 
   ScratchFolder folder_;
@@ -107,9 +111,9 @@ TEST_F(RunnerTest, PackageInstallsAndReportsItsFacts) {
   EXPECT_EQ(Count(sent, 2004), 0u);
   const std::vector<Notification> facts = {
       {3000, 0, dir},
-      {3001, 0, dir + L"/Quorvane.exe"},
-      {3002, 0, dir + L"/uninst.ep"},
-      {3003, 0, dir + L"/uninst.ep"},
+      {3001, 0, PathIn(dir, L"Quorvane.exe")},
+      {3002, 0, PathIn(dir, L"uninst.ep")},
+      {3003, 0, PathIn(dir, L"uninst.ep")},
       {3005, 1, L""},
       {3007, 3000, L""},
       {3008, 4294967295.0, L""},
@@ -119,8 +123,8 @@ TEST_F(RunnerTest, PackageInstallsAndReportsItsFacts) {
     ASSERT_NE(got, nullptr) << fact;
     EXPECT_EQ(*got, fact);
   }
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/uninst.ep"));
+  EXPECT_TRUE(Platform::IsRegularFile(PathIn(dir, L"Quorvane.exe")));
+  EXPECT_TRUE(Platform::IsRegularFile(PathIn(dir, L"uninst.ep")));
 }
 
 TEST_F(RunnerTest, PackageCommandLineCarriesTheChoicesAndTheFolderTwice) {
@@ -181,7 +185,7 @@ TEST_F(RunnerTest, PackageProtocolOverARealPipe) {
       {"character split between writes", {{"QV_PACKAGE_SPLIT_CHAR", "1"}, {"QV_PACKAGE_MESSAGE", "é安装"}},
        {{3009, 0, L"é安装"}, {2003, 0, L""}}, {}},
       {"lines split across writes", {{"QV_PACKAGE_SPLIT_WRITES", "3"}, {"QV_PACKAGE_SPLIT_PAUSE_MS", "2"}},
-       {{3000, 0, dir}, {3001, 0, dir + L"/Quorvane.exe"}, {3007, 3000, L""}, {2003, 0, L""}}, {}},
+       {{3000, 0, dir}, {3001, 0, PathIn(dir, L"Quorvane.exe")}, {3007, 3000, L""}, {2003, 0, L""}}, {}},
       {"5,000-character value", {{"QV_PACKAGE_LONG_VALUE", "5000"}}, {{3009, 0, x771}, {2003, 0, L""}}, {}},
       {"unknown code page: nothing more is understood",
        {{"QV_PACKAGE_ENCODE", "99999999999"}},
@@ -192,7 +196,7 @@ TEST_F(RunnerTest, PackageProtocolOverARealPipe) {
       {"late lines after the verdict", {{"QV_PACKAGE_AFTER_LINES", "Error=late\nProgress=0.25\nState=Success"}},
        {{2003, 0, L""}}, {2004}},
       {"CR CR LF line ends", {{"QV_PACKAGE_LINE_END", "CRCRLF"}},
-       {{3000, 0, dir}, {3001, 0, dir + L"/Quorvane.exe"}, {3003, 0, dir + L"/uninst.ep"}, {2003, 0, L""}}, {2004}},
+       {{3000, 0, dir}, {3001, 0, PathIn(dir, L"Quorvane.exe")}, {3003, 0, PathIn(dir, L"uninst.ep")}, {2003, 0, L""}}, {2004}},
       {"flood on standard output", {{"QV_PACKAGE_FLOOD_STDOUT", "2000000"}}, {{2003, 0, L""}}, {2004}},
       {"flood on standard error", {{"QV_PACKAGE_FLOOD_STDERR", "2000000"}}, {{2003, 0, L""}}, {2004}},
   };
@@ -325,8 +329,9 @@ TEST_F(RunnerTest, ARunEndsWhenItsChildEndsWhoeverHoldsItsOutput) {
     const std::vector<std::string> pid = ReadLines(pidFile);
     ASSERT_EQ(pid.size(), 1u) << c.name;
     // The holder lives 30 s: had the run waited for the end of the stream, it would be gone.
-    EXPECT_EQ(::kill(std::stoi(pid[0]), 0), 0) << c.name << ": the run waited for the background holder";
-    ::kill(std::stoi(pid[0]), SIGKILL);
+    const uint32_t holder = static_cast<uint32_t>(std::stoul(pid[0]));
+    EXPECT_TRUE(TestSupport::ProcessIsRunning(holder)) << c.name << ": the run waited for the background holder";
+    TestSupport::KillProcess(holder);
   }
 }
 

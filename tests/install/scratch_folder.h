@@ -2,53 +2,38 @@
 // A folder of its own for one test, removed with everything in it afterwards, and small helpers
 // to point the per-user folders of the platform layer into it.
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/path.h"
+#include "tests/support/environment_variables.h"
+#include "tests/support/test_files.h"
 
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    char pattern[] = "/tmp/qv-install-XXXXXX";
-    path_ = Platform::AnsiToWide(::mkdtemp(pattern));
-  }
-  ~ScratchFolder() { Platform::RemoveTree(path_); }
+  ScratchFolder() : path_(folder_.path().wstring()) {}
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::wstring& path() const { return path_; }
-  std::wstring operator/(const std::wstring& name) const { return path_ + L"/" + name; }
+  // `name` ("a/b" on every system) inside the folder, with the system's own separators.
+  std::wstring operator/(const std::wstring& name) const { return Platform::NativePath(path_ + L"/" + name); }
   std::string native() const { return Platform::WideToUtf8(path_); }
 
  private:
+  TestSupport::TempDir folder_{"qv-install"};
   std::wstring path_;
 };
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old, hadOld_ = true;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+// `name` ("a/b" on every system) under `dir`, joined with the system's separators: the path the
+// installer and the sample programs give a file they put in that folder.
+inline std::wstring PathIn(const std::wstring& dir, const std::wstring& name) {
+  return Platform::JoinPath(dir, Platform::NativePath(name));
+}
 
- private:
-  const char* name_;
-  std::string old_;
-  bool hadOld_ = false;
-};
+// Sets an environment variable for the life of the object, then restores it.
+using ScopedEnv = TestSupport::ScopedEnvironmentValue;
 
 inline std::string ReadText(const std::wstring& path) { return Platform::ReadWholeFile(path).value_or(""); }
 
@@ -63,19 +48,24 @@ class ScopedUserFolders {
         tmp_("TMPDIR", root + "/tmp"),
         appData_("APPDATA", root + "/appdata"),
         data_("XDG_DATA_HOME", root + "/data"),
-        desktop_("XDG_DESKTOP_DIR", root + "/desktop") {
-    for (const char* sub : {"/tmp", "/runtime"}) Platform::CreateOneDirectory(Platform::Utf8ToWide(root + sub));
-    ::chmod((root + "/runtime").c_str(), 0700);  // the runtime folder must be private to be used
+        desktop_("XDG_DESKTOP_DIR", root + "/desktop"),
+        temp_("TEMP", root + "/tmp"),
+        tmpWindows_("TMP", root + "/tmp") {
+    Platform::CreateOneDirectory(Platform::Utf8ToWide(root + "/tmp"));
+    Platform::CreatePrivateDirectory(Platform::Utf8ToWide(root + "/runtime"));  // used only when private
   }
 
  private:
-  ScopedEnv config_, state_, runtime_, tmp_, appData_, data_, desktop_;
+  // XDG_*, TMPDIR: the POSIX platform layer's folders; APPDATA, TEMP and TMP: Windows'.
+  ScopedEnv config_, state_, runtime_, tmp_, appData_, data_, desktop_, temp_, tmpWindows_;
 };
 
-// A copy of the built installer in `folder` (created), ready to run; its path.
+// A copy of the built installer in `folder` (created), under the built program's file name (with
+// its ".exe" on Windows), ready to run; its path.
 inline std::string CopyInstaller(const std::string& builtInstaller, const std::string& folder) {
   Platform::CreateOneDirectory(Platform::Utf8ToWide(folder));
-  const std::string path = folder + "/quorvane-installer";
+  const std::string path = Platform::WideToUtf8(
+      Platform::NativePath(Platform::Utf8ToWide(folder) + L"/" + Platform::FileNameOf(Platform::Utf8ToWide(builtInstaller))));
   Platform::CopyFileReplace(Platform::Utf8ToWide(builtInstaller), Platform::Utf8ToWide(path));
   Platform::MakeExecutable(Platform::Utf8ToWide(path));
   return path;

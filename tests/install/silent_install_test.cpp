@@ -1,11 +1,13 @@
 // The installer program run with -silent=true against the package server serving the sample
-// package: installing, updating over an installation, the override rule, and every refusal.
+// package: installing, updating over an installation, the override rule, and every refusal. The
+// same cases run the Linux installer and, under Wine, the Windows one with the Windows sample
+// package (its records in HKEY_CURRENT_USER, its lines ended by CR LF as a Windows program's text
+// output is).
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "install/install_records.h"
 #include "platform/file.h"
 #include "platform/ini.h"
+#include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/single_instance.h"
 #include "scratch_folder.h"
@@ -63,12 +66,16 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 class SilentInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* sub : {"tmp", "runtime", "installer"}) ASSERT_TRUE(Platform::CreateOneDirectory(folder_ / Platform::Utf8ToWide(sub)));
-    ASSERT_EQ(::chmod((folder_.native() + "/runtime").c_str(), 0700), 0);
+    for (const char* sub : {"tmp", "installer"}) ASSERT_TRUE(Platform::CreateOneDirectory(folder_ / Platform::Utf8ToWide(sub)));
+    ASSERT_TRUE(Platform::CreatePrivateDirectory(folder_ / L"runtime"));
+    // HKEY_CURRENT_USER outlives a test (the POSIX store follows XDG_CONFIG_HOME into the folder).
+    for (const wchar_t* name : {L"InstallPath", L"UnInstallEp"})
+      ASSERT_TRUE(Platform::RegistryDeleteValue(kInstallRecordKey, name));
     TestSupport::PublishPackage(TestSupport::SamplePackageProgram(), "387", folder_.native() + "/publish");
     server_ = std::make_unique<TestSupport::PackageServer>(folder_.native() + "/publish");
     // A copy of the installer with its settings file beside it.
-    installer_ = folder_.native() + "/installer/quorvane-installer";
+    installerName_ = std::filesystem::path(QV_INSTALLER_PATH).filename().string();
+    installer_ = Platform::WideToUtf8(folder_ / Platform::Utf8ToWide("installer/" + installerName_));
     ASSERT_TRUE(Platform::CopyFileReplace(Platform::Utf8ToWide(QV_INSTALLER_PATH), Platform::Utf8ToWide(installer_)));
     ASSERT_TRUE(Platform::MakeExecutable(Platform::Utf8ToWide(installer_)));
     const std::wstring settings = folder_ / L"installer/PlenwickInstallerConfig.ini";
@@ -79,18 +86,25 @@ class SilentInstallTest : public ::testing::Test {
   }
 
   InstallerRun Run(std::vector<std::string> switches, TestSupport::ChildOptions options = {}) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$QV_TEST_ERRORS\"", installer_, "-silent=true"};
+    std::vector<std::string> argv = {installer_, "-silent=true"};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    const std::string errors = folder_.native() + "/errors";
-    options.environment.emplace_back("QV_TEST_ERRORS", errors);
+    const std::wstring errors = folder_ / L"errors";
+    options.errorFile = errors;
     TestSupport::ChildProcess child(argv, options);
     InstallerRun run;
     std::istringstream out(child.ReadRest(std::chrono::seconds(60)));
-    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+    for (std::string line; std::getline(out, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      run.lines.push_back(line);
+    }
     run.exitCode = child.WaitFor(std::chrono::seconds(60)).value_or(-1);
-    run.errors = ReadText(Platform::Utf8ToWide(errors));
+    run.errors = ReadText(errors);
     return run;
   }
+
+  // -installdir= with `name` ("a/b") inside the test's folder, in the system's own spelling.
+  std::string InstallDirSwitch(const wchar_t* name) const { return "-installdir=" + Platform::WideToUtf8(folder_ / name); }
+  static std::wstring In(const std::wstring& dir, const wchar_t* name) { return Platform::NativePath(dir + L"/" + name); }
 
   std::wstring Recorded(const wchar_t* name) const {
     return Platform::RegistryReadString(kInstallRecordKey, name).value_or(L"<none>");
@@ -108,11 +122,14 @@ class SilentInstallTest : public ::testing::Test {
   ScopedEnv config_{"XDG_CONFIG_HOME", folder_.native() + "/config"};
   ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.native() + "/runtime"};
   ScopedEnv tmp_{"TMPDIR", folder_.native() + "/tmp"};
+  ScopedEnv temp_{"TEMP", Platform::WideToUtf8(folder_ / L"tmp")};  // Windows' temporary folder
+  ScopedEnv tempToo_{"TMP", Platform::WideToUtf8(folder_ / L"tmp")};
   ScopedEnv appData_{"APPDATA", folder_.native() + "/appdata"};
   ScopedEnv data_{"XDG_DATA_HOME", folder_.native() + "/data"};
   ScopedEnv desktop_{"XDG_DESKTOP_DIR", folder_.native() + "/desktop"};
   ScopedEnv linger_{"QV_PRODUCT_LINGER_MS", "0"};
   std::unique_ptr<TestSupport::PackageServer> server_;
+  std::string installerName_;
   std::string installer_;
 };
 
@@ -120,20 +137,21 @@ TEST_F(SilentInstallTest, InstallsThenUpdatesOverTheInstallation) {
   const std::wstring dir = folder_ / L"Program Files/Quorvane";
 
   // A fresh installation into the product's own folder under the chosen one.
-  InstallerRun first = Run({"-installdir=" + folder_.native() + "/Program Files"});
+  InstallerRun first = Run({InstallDirSwitch(L"Program Files")});
   ASSERT_EQ(first.exitCode, 0) << first.errors;
   ASSERT_FALSE(first.lines.empty());
   EXPECT_EQ(first.lines.front(), "1001\t1\t");
   EXPECT_EQ(first.lines.back(), "2003\t0\t");
   EXPECT_LT(first.IndexOf("1003"), first.IndexOf("2001"));
   EXPECT_TRUE(first.HasLine("3000\t0\t" + Platform::WideToUtf8(dir)));
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
-  EXPECT_FALSE(Platform::PathExists(dir + L"/__Package_Quorvane.exe"));
+  EXPECT_TRUE(Platform::IsRegularFile(In(dir, L"Quorvane.exe")));
+  EXPECT_FALSE(Platform::PathExists(In(dir, L"__Package_Quorvane.exe")));
   EXPECT_EQ(Recorded(L"InstallPath"), dir);
-  EXPECT_EQ(Recorded(L"UnInstallEp"), dir + L"/uninst.ep");
-  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"AppName", L"", 64, dir + L"/set.ini"), L"Quorvane");
-  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"APPStore", L"", 64, dir + L"/set.ini"), L"quorvane-installer");
-  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"Language", L"", 64, dir + L"/config.ini"), L"en-US");
+  EXPECT_EQ(Recorded(L"UnInstallEp"), In(dir, L"uninst.ep"));
+  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"AppName", L"", 64, In(dir, L"set.ini")), L"Quorvane");
+  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"APPStore", L"", 64, In(dir, L"set.ini")),
+            Platform::Utf8ToWide(installerName_));
+  EXPECT_EQ(Platform::GetPrivateProfileString(L"Install", L"Language", L"", 64, In(dir, L"config.ini")), L"en-US");
   ASSERT_TRUE(ProductStartedAndEnded(dir)) << "the product was started (style 1)";
 
   // Over it: the old uninstaller runs first, from its copy in the private temporary folder. The
@@ -150,9 +168,9 @@ TEST_F(SilentInstallTest, InstallsThenUpdatesOverTheInstallation) {
   EXPECT_EQ(second.lines[second.IndexOf("5003") + 1], "1001\t1\t");
   EXPECT_EQ(second.lines.back(), "2003\t0\t");
   EXPECT_TRUE(Platform::IsRegularFile(folder_ / Platform::Utf8ToWide(std::string("tmp/") + kTempWorkFolder + "/Quorvane_un_asa.exe")));
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
+  EXPECT_TRUE(Platform::IsRegularFile(In(dir, L"Quorvane.exe")));
   EXPECT_EQ(Recorded(L"InstallPath"), dir);
-  EXPECT_EQ(Recorded(L"UnInstallEp"), dir + L"/uninst.ep");
+  EXPECT_EQ(Recorded(L"UnInstallEp"), In(dir, L"uninst.ep"));
   ASSERT_TRUE(ProductStartedAndEnded(dir));
 
   // IsOverride=false: installing into the same folder again runs no uninstaller (it would fail).
@@ -170,28 +188,29 @@ TEST_F(SilentInstallTest, InstallsThenUpdatesOverTheInstallation) {
   EXPECT_EQ(fourth.lines.back(), "5005\t0\t安装包卸载失败");
   EXPECT_EQ(fourth.IndexOf("1001"), fourth.lines.size());
   EXPECT_EQ(fourth.ReasonLines(), 1u) << fourth.errors;
-  EXPECT_TRUE(Platform::IsRegularFile(dir + L"/Quorvane.exe"));
+  EXPECT_TRUE(Platform::IsRegularFile(In(dir, L"Quorvane.exe")));
 }
 
 TEST_F(SilentInstallTest, ARunningProductIsRefused) {
-  const std::wstring fake = folder_ / L"bin/Quorvane.exe";
+  // The product, installed elsewhere, still runs for half a minute.
+  const std::wstring product = folder_ / L"bin/Quorvane.exe";
   ASSERT_TRUE(Platform::CreateOneDirectory(folder_ / L"bin"));
-  ASSERT_TRUE(Platform::CopyFileReplace(L"/bin/sleep", fake));
-  ASSERT_TRUE(Platform::MakeExecutable(fake));
-  TestSupport::ChildProcess product({Platform::WideToUtf8(fake), "30"});
+  ASSERT_TRUE(Platform::CopyFileReplace(TestSupport::SampleProductProgram().wstring(), product));
+  ASSERT_TRUE(Platform::MakeExecutable(product));
+  TestSupport::ChildProcess running({Platform::WideToUtf8(product)}, {.environment = {{"QV_PRODUCT_LINGER_MS", "30000"}}});
   ASSERT_TRUE(WaitUntil([&] { return !NoProductRuns(); }));
 
-  const InstallerRun run = Run({"-installdir=" + folder_.native() + "/apps"});
+  const InstallerRun run = Run({InstallDirSwitch(L"apps")});
   EXPECT_EQ(run.exitCode, InstallerExit::kProductRunning);
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(run.ReasonLines(), 1u) << run.errors;
   EXPECT_TRUE(server_->RequestLog().empty());
-  product.Terminate();
+  running.Terminate();
 }
 
 TEST_F(SilentInstallTest, ADownloadThatFailsForGoodLeavesNoPackage) {
   server_->SetFault("*", {.status = 404});
-  const InstallerRun run = Run({"-installdir=" + folder_.native() + "/apps"});
+  const InstallerRun run = Run({InstallDirSwitch(L"apps")});
   EXPECT_EQ(run.exitCode, InstallerExit::kDownloadFailed);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back().substr(0, 5), "1004\t");
@@ -208,7 +227,7 @@ TEST_F(SilentInstallTest, RefusalsBeforeAnythingStarts) {
     int exitCode;
   };
   const Case cases[] = {
-      {"folder under a file", {"-installdir=" + folder_.native() + "/a file/apps"}, InstallerExit::kFolderNotCreatable},
+      {"folder under a file", {InstallDirSwitch(L"a file/apps")}, InstallerExit::kFolderNotCreatable},
       {"relative folder", {"-installdir=apps"}, InstallerExit::kUsage},
   };
   for (const Case& c : cases) {
@@ -224,7 +243,7 @@ TEST_F(SilentInstallTest, AnotherInstallerInTheLogonEndsItAtOnce) {
   Platform::SingleInstanceLock held(L"D1A547DB89C0BC61_Installer_Quorvane");
   ASSERT_TRUE(held.Acquire());
   const auto before = std::chrono::steady_clock::now();
-  const InstallerRun run = Run({"-installdir=" + folder_.native() + "/apps"});
+  const InstallerRun run = Run({InstallDirSwitch(L"apps")});
   EXPECT_EQ(run.exitCode & 0xFF, InstallerExit::kAnotherInstallerStatus);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
   EXPECT_TRUE(run.lines.empty());

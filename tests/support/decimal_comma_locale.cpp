@@ -6,6 +6,9 @@
 #include <filesystem>
 
 namespace TestSupport {
+
+const char* const DecimalCommaLocale::kName = "de_DE.UTF-8";
+
 namespace {
 
 bool NumbersHaveADecimalComma() { return std::strcmp(std::localeconv()->decimal_point, ",") == 0; }

@@ -1,20 +1,17 @@
 #include "tests/support/peers.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// What every system shares: the programs' names, the fault forms, the logs' lines and the
+// arguments of each peer. peers_<system>.cpp starts, stops and talks to them.
 
-#include <cstdio>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/peer_programs.h"
 
 namespace TestSupport {
 namespace {
-
-constexpr auto kStartTimeout = std::chrono::seconds(15);
 
 std::filesystem::path Program(const char* path, const char* name) {
   if (!path || !*path) throw std::runtime_error(std::string(name) + " is not part of this build");
@@ -50,39 +47,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   }
 }
 
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof(address);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    if (fd >= 0) close(fd);
-    throw std::runtime_error("cannot find a free loopback port");
-  }
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  if (fd >= 0) close(fd);
-  return connected;
-}
-
-std::string Replace(std::string text, std::string_view from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::filesystem::path PackageServerProgram() { return Program(QV_PACKAGE_SERVER_PATH, "quorvane-package-server"); }
@@ -93,46 +57,8 @@ std::filesystem::path SampleUninstallerProgram() { return Program(QV_SAMPLE_UNIN
 std::filesystem::path SampleProductProgram() { return Program(QV_SAMPLE_PRODUCT_PATH, "the sample product"); }
 std::filesystem::path NginxConfigTemplate() { return Program(QV_NGINX_CONFIG_TEMPLATE, "the nginx configuration"); }
 
-ListeningPeer::ListeningPeer(std::vector<std::string> argv, std::string_view name) : name_(name) {
-  child_ = std::make_unique<ChildProcess>(std::move(argv));
-  const std::optional<std::string> line = child_->ReadLine(kStartTimeout);
-  constexpr std::string_view kPrefix = "listening on 127.0.0.1:";
-  if (!line || !line->starts_with(kPrefix)) {
-    child_->Terminate();
-    throw std::runtime_error(name_ + " did not start listening (first line: \"" + line.value_or("") + "\")");
-  }
-  port_ = std::stoi(line->substr(kPrefix.size()));
-  // Nothing more is expected on standard output; a peer that writes anyway gets an error instead
-  // of blocking on a full pipe.
-  child_->CloseOutput();
-}
-
-ListeningPeer::~ListeningPeer() {
-  // A peer that does not stop cleanly (a sanitizer report, a crash) must not go unnoticed.
-  if (const int status = Stop(); status != 0) std::fprintf(stderr, "%s exited with status %d\n", name_.c_str(), status);
-}
-
 std::string ListeningPeer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-}
-
-int ListeningPeer::Stop() { return child_->Terminate(); }
-
-std::string ListeningPeer::Get(const std::string& path) const {
-  httplib::Client client("127.0.0.1", port_);
-  const httplib::Result result = client.Get(path);
-  if (!result || result->status != 200) {
-    throw std::runtime_error(name_ + ": GET " + path + " failed" + (result ? ": " + result->body : ""));
-  }
-  return result->body;
-}
-
-void ListeningPeer::Post(const std::string& path, const std::string& form) const {
-  httplib::Client client("127.0.0.1", port_);
-  const httplib::Result result = client.Post(path, form, "application/x-www-form-urlencoded");
-  if (!result || result->status != 200) {
-    throw std::runtime_error(name_ + ": POST " + path + " " + form + " failed" + (result ? ": " + result->body : ""));
-  }
 }
 
 std::string PackageFault::ToForm() const {
@@ -160,7 +86,7 @@ std::string PackageFault::ToForm() const {
 PackageServer::PackageServer(const std::filesystem::path& publishRoot, std::vector<std::string> startFaults)
     : ListeningPeer(
           [&] {
-            std::vector<std::string> argv{PackageServerProgram().string(), "--root", publishRoot.string(), "--port", "0"};
+            std::vector<std::string> argv{PeerPath(PackageServerProgram()), "--root", PeerPath(publishRoot), "--port", "0"};
             for (std::string& fault : startFaults) {
               argv.push_back("--fault");
               argv.push_back(std::move(fault));
@@ -211,7 +137,7 @@ std::string CollectorFault::ToForm() const {
 Collector::Collector(std::filesystem::path recordsFile, std::string startFaults)
     : ListeningPeer(
           [&] {
-            std::vector<std::string> argv{CollectorProgram().string(), "--out", recordsFile.string(), "--port", "0"};
+            std::vector<std::string> argv{PeerPath(CollectorProgram()), "--out", PeerPath(recordsFile), "--port", "0"};
             if (!startFaults.empty()) argv.insert(argv.end(), {"--fault", startFaults});
             return argv;
           }(),
@@ -242,16 +168,15 @@ std::vector<std::string> Collector::Records() const {
 
 PublishedPackage PublishPackage(const std::filesystem::path& packageFile, std::string_view id,
                                 const std::filesystem::path& publishRoot, const PublishOptions& options) {
-  std::vector<std::string> argv{PublishPackageProgram().string(), packageFile.string(), std::string(id),
-                                publishRoot.string()};
+  std::vector<std::string> argv{PeerPath(PublishPackageProgram()), PeerPath(packageFile), std::string(id),
+                                PeerPath(publishRoot)};
   if (!options.fileName.empty()) argv.insert(argv.end(), {"--name", options.fileName});
   if (!options.md5.empty()) argv.insert(argv.end(), {"--md5", options.md5});
   if (options.hardLink) argv.push_back("--link");
-  ChildProcess publish(argv);
-  const std::string line = publish.ReadRest(std::chrono::seconds(120));
-  const std::optional<int> status = publish.WaitFor(std::chrono::seconds(10));
+  const PeerRun publish = RunPeerProgram(argv, std::chrono::seconds(120));
+  const std::string& line = publish.output;
   const size_t space = line.find(' ');
-  if (status != 0 || space == std::string::npos || line.size() < space + 35) {
+  if (publish.status != 0 || space == std::string::npos || line.size() < space + 35) {
     throw std::runtime_error("publish-package failed for " + packageFile.string());
   }
   PublishedPackage published;
@@ -260,43 +185,5 @@ PublishedPackage PublishPackage(const std::filesystem::path& packageFile, std::s
   published.md5 = published.targetPath.substr(1, 32);
   return published;
 }
-
-NginxPackageServer::NginxPackageServer(const std::filesystem::path& publishRoot, const NginxOptions& options) {
-  std::ifstream in(NginxConfigTemplate());
-  std::string configTemplate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (options.limitRate) {
-    const std::string anchor = "    sendfile on;\n";
-    if (configTemplate.find(anchor) == std::string::npos) throw std::runtime_error("nginx template: no " + anchor);
-    configTemplate =
-        Replace(configTemplate, anchor, anchor + "    limit_rate " + std::to_string(options.limitRate) + ";\n");
-  }
-  const std::string root = std::filesystem::absolute(publishRoot).string();
-  // A free port is chosen before nginx binds it; another process may take it in between, so a
-  // start that fails is tried again on another port.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = FreeLoopbackPort();
-    const std::filesystem::path config = prefix_ / "nginx.conf";
-    WriteFileBytes(config, Replace(Replace(configTemplate, "@LISTEN@", "127.0.0.1:" + std::to_string(port_)),
-                                   "@PUBLISH_ROOT@", root));
-    child_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "/usr/sbin/nginx", "-p", prefix_.path().string() + "/", "-c", config.string(), "-e",
-        (prefix_ / "error.log").string(), "-g", "daemon off; master_process off;"});
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Accepts(port_)) return;
-      if (child_->WaitFor(std::chrono::milliseconds(20))) break;  // nginx gave up
-    }
-    child_->Terminate();
-  }
-  throw std::runtime_error("nginx did not start: " + ReadFileBytes(prefix_ / "error.log"));
-}
-
-NginxPackageServer::~NginxPackageServer() { Stop(); }
-
-std::string NginxPackageServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-}
-
-int NginxPackageServer::Stop() { return child_ ? child_->Terminate() : 0; }
 
 }  // namespace TestSupport

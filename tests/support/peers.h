@@ -4,6 +4,10 @@
 // the sample package with its uninstaller and product. Each server object starts its program,
 // waits until it listens, talks to its control endpoint and stops it (SIGTERM) when it goes away.
 //
+// The package server, publish-package and the collector are Linux programs in every build. In the
+// Windows build (tests under Wine) the Linux side starts them for the test: the peer broker
+// (peer_broker.py, a CTest fixture), and paths handed to them are translated to Linux names.
+//
 //   TestSupport::TempDir dir;
 //   TestSupport::MakeTestFile(dir / "package.exe", 3 << 20);
 //   auto published = TestSupport::PublishPackage(dir / "package.exe", "387", dir / "publish");
@@ -52,8 +56,9 @@ class ListeningPeer {
   void Post(const std::string& path, const std::string& form) const;
 
  private:
+  struct Running;  // the started program (peers_<system>.cpp)
   std::string name_;
-  std::unique_ptr<ChildProcess> child_;
+  std::unique_ptr<Running> running_;
   int port_ = 0;
 };
 

@@ -8,7 +8,8 @@
 
 namespace TestSupport {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when the object goes away.
+// A fresh folder under $TMPDIR (or /tmp; on Windows the user's temporary folder), removed with
+// everything in it when the object goes away.
 class TempDir {
  public:
   explicit TempDir(std::string_view tag = "qv");
@@ -44,5 +45,7 @@ std::string ReadFileBytes(const std::filesystem::path& file, uint64_t offset = 0
 void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
 // The file's MD5 as 32 lower-case hexadecimal digits; throws when the file cannot be read.
 std::string FileMd5(const std::filesystem::path& file);
+// The file:// URL of an absolute path: "file:///tmp/x", "file:///C:/Users/x".
+std::string FileUrl(const std::filesystem::path& file);
 
 }  // namespace TestSupport

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -138,14 +139,17 @@ TEST_F(SkinContentsTest, ArchiveIsOneSolidLzma2BlockWithACompressedHeader) {
   ASSERT_LT(32 + nextHeaderOffset, archive.size());
   EXPECT_EQ(static_cast<unsigned char>(archive[32 + nextHeaderOffset]), 0x17);
 
-  // 7-Zip's own listing names the method, the dictionary and the blocks.
-  const std::string command = std::string(QV_SEVEN_ZIP) + " l -slt " + QV_SKIN_ARCHIVE_PATH;
-  FILE* listing = popen(command.c_str(), "r");
-  ASSERT_NE(listing, nullptr);
+  // 7-Zip's own listing names the method, the dictionary and the blocks (CTest lists the archive
+  // the program carries before this test runs).
+  FILE* listing = std::fopen(QV_SKIN_ARCHIVE_LISTING, "rb");
+  ASSERT_NE(listing, nullptr) << QV_SKIN_ARCHIVE_LISTING;
   std::string text;
   char line[512];
   while (std::fgets(line, sizeof line, listing)) text += line;
-  ASSERT_EQ(pclose(listing), 0) << text;
+  std::fclose(listing);
+  // Line ends as 7-Zip wrote them on Linux, whatever the reading system's text mode.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  ASSERT_NE(text.find("Path = "), std::string::npos) << "no listing:\n" << text;
   const std::string archiveSection = text.substr(0, text.find("----------"));
   for (const char* property : {"Type = 7z\n", "Solid = +\n", "Blocks = 1\n"}) {
     EXPECT_NE(archiveSection.find(property), std::string::npos) << property << "in:\n" << archiveSection;

@@ -1,48 +1,16 @@
+// A child process with pipes: bytes both ways, the command line, exit codes, a flooded error
+// stream. What the child inherits of the parent's descriptors is checked in posix/.
 #include "utils/process.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+#include <thread>
 
-#include "platform/codepage.h"
+#include "tests/utils/test_child.h"
 #include "utils/exception.h"
 
 namespace {
-
-std::wstring HelperCommand(const std::wstring& arguments) {
-  return L"\"" + Platform::AnsiToWide(QV_TEST_CHILD) + L"\" " + arguments;
-}
-
-size_t OpenDescriptorCount() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  size_t count = 0;
-  while (dirent* entry = ::readdir(dir))
-    if (entry->d_name[0] != '.') ++count;
-  ::closedir(dir);
-  return count;
-}
-
-std::string ReadAllOutput(Utils::Process& process) {
-  std::string all;
-  char buffer[1024];
-  size_t got = 0;
-  while (process.ReadOutput(buffer, sizeof(buffer), got)) all.append(buffer, got);
-  EXPECT_EQ(got, 0u);
-  return all;
-}
-
-// Runs the helper with `arguments` to its end and returns its standard output.
-std::string RunHelper(const std::wstring& arguments) {
-  Utils::Process process;
-  process.CreatePipes();
-  process.Start(HelperCommand(arguments));
-  std::string output = ReadAllOutput(process);
-  EXPECT_TRUE(process.Wait());
-  return output;
-}
 
 TEST(ProcessTest, PipesCarryBytesBothWays) {
   std::string payload;
@@ -51,11 +19,19 @@ TEST(ProcessTest, PipesCarryBytesBothWays) {
   Utils::Process process;
   process.CreatePipes();
   process.Start(HelperCommand(L"echo"));
+  // Written by a thread of its own (this test joins it) while this one reads: a pipe may hold as
+  // little as 4 KiB (Windows), and the child's echo would otherwise stall both ends.
   size_t written = 0;
-  ASSERT_TRUE(process.WriteInput(payload.data(), payload.size(), written));
+  bool wrote = false;
+  std::thread writer([&] {
+    wrote = process.WriteInput(payload.data(), payload.size(), written);
+    process.CloseInput();
+  });
+  const std::string echoed = ReadAllOutput(process);
+  writer.join();
+  EXPECT_TRUE(wrote);
   EXPECT_EQ(written, payload.size());
-  process.CloseInput();
-  EXPECT_EQ(ReadAllOutput(process), payload);
+  EXPECT_EQ(echoed, payload);
   ASSERT_TRUE(process.Wait());
   uint32_t code = 1;
   ASSERT_TRUE(process.GetExitCode(code));
@@ -79,51 +55,6 @@ TEST(ProcessTest, CommandLineOf1023CharactersRunsAnd1024IsRefused) {
   EXPECT_EQ(process.ProcessId(), 0u);
 }
 
-TEST(ProcessTest, FailedAndFinishedStartsLeaveNoDescriptorOpen) {
-  const std::wstring notExecutable = L"/proc/self/status";
-  struct Case {
-    const char* what;
-    std::wstring commandLine;
-    bool starts;
-  } cases[] = {
-      {"missing program", L"/nonexistent/quorvane-setup.exe /S", false},
-      {"file without execute permission", notExecutable, false},
-      {"empty command line", L"", false},
-      {"blank command line", L"  \t ", false},
-      {"quotes only", L"\"\"", false},
-      {"command line too long", HelperCommand(std::wstring(1100, L'x')), false},
-      {"program that runs", HelperCommand(L"exit 0"), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const size_t before = OpenDescriptorCount();
-    {
-      Utils::Process process;
-      process.CreatePipes();
-      EXPECT_EQ(OpenDescriptorCount(), before + 6);
-      if (c.starts) {
-        process.Start(c.commandLine);
-        // The child's three ends are closed here once it has them; the parent keeps its three
-        // and, where the kernel has them, a process descriptor.
-        EXPECT_GE(OpenDescriptorCount(), before + 3);
-        EXPECT_LE(OpenDescriptorCount(), before + 4);
-        EXPECT_TRUE(process.Wait());
-      } else {
-        EXPECT_THROW(process.Start(c.commandLine), Utils::Exception);
-      }
-    }
-    EXPECT_EQ(OpenDescriptorCount(), before);
-  }
-}
-
-TEST(ProcessTest, ChildSeesOnlyItsThreeStandardStreams) {
-  // Descriptors the parent leaves inheritable, as a library might, must not reach the child.
-  const int inheritable = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(inheritable, 0);
-  EXPECT_EQ(RunHelper(L"fds"), "0 1 2\n");
-  ::close(inheritable);
-}
-
 TEST(ProcessTest, ExitCodeIsStillActiveUntilTheChildEnds) {
   Utils::Process sleeper;
   sleeper.CreatePipes();
@@ -134,7 +65,7 @@ TEST(ProcessTest, ExitCodeIsStillActiveUntilTheChildEnds) {
   EXPECT_TRUE(sleeper.Kill());
   EXPECT_TRUE(sleeper.Wait());
   ASSERT_TRUE(sleeper.GetExitCode(code));
-  EXPECT_EQ(code, 128u + 9u);
+  EXPECT_EQ(code, static_cast<uint32_t>(QV_KILLED_EXIT_CODE));
   EXPECT_FALSE(sleeper.Kill());
 
   // A child that writes nothing: the read fails once it has exited, and the code is its own.

@@ -43,7 +43,10 @@ class Canvas {
 // A canvas that draws into `target`, which must outlive it and keep its size; everything drawn is
 // in `target` once the canvas is gone. The drawing library the program is built with makes it, so
 // hosts, tools and windows that draw off screen (shadows, icons) never name one.
-std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target);
+// With a `scale` other than 1 every coordinate is multiplied by it: a window laid out for 100 %
+// is drawn whole into a bitmap of its size times 1.5 for a display scaled to 150 %, its text and
+// shapes sharp at that size and its images stretched smoothly.
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, double scale = 1.0);
 
 class CanvasState {
  public:

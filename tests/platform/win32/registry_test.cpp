@@ -47,6 +47,17 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeysTakeEitherSeparator) {
             L"C:\\Apps\\uninst.exe");
 }
 
+TEST_F(RegistryTest, DeletingAValueKeepsTheOthers) {
+  ASSERT_TRUE(Platform::RegistryWriteString(key_, L"InstallPath", L"C:\\Apps\\Quorvane"));
+  ASSERT_TRUE(Platform::RegistryWriteString(key_, L"UnInstallEp", L"C:\\Apps\\Quorvane\\uninst.ep"));
+  EXPECT_TRUE(Platform::RegistryDeleteValue(key_, L"INSTALLPATH"));
+  EXPECT_EQ(SystemRead(L"InstallPath"), (std::pair<DWORD, std::wstring>{REG_NONE, L"<unreadable>"}));
+  EXPECT_EQ(Platform::RegistryReadString(key_, L"UnInstallEp").value_or(L"<none>"), L"C:\\Apps\\Quorvane\\uninst.ep");
+  // Gone already, or never there: nothing to do.
+  EXPECT_TRUE(Platform::RegistryDeleteValue(key_, L"InstallPath"));
+  EXPECT_TRUE(Platform::RegistryDeleteValue(key_ + L"\\Missing", L"InstallPath"));
+}
+
 TEST_F(RegistryTest, MissingOrNonTextValuesReadAsNothing) {
   EXPECT_FALSE(Platform::RegistryReadString(key_, L"InstallPath").has_value());
   ASSERT_TRUE(Platform::RegistryWriteString(key_, L"Other", L"x"));

@@ -47,14 +47,17 @@ cairo_surface_t* WrapBitmap(const Bitmap& bitmap) {
 
 }  // namespace
 
-std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target) { return std::make_unique<CairoCanvas>(target); }
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, double scale) {
+  return std::make_unique<CairoCanvas>(target, scale);
+}
 
 CairoCanvas::CairoCanvas(cairo_t* cr) : cr_(cr) {}
 
-CairoCanvas::CairoCanvas(Bitmap& target) {
+CairoCanvas::CairoCanvas(Bitmap& target, double scale) {
   ownSurface_ = WrapBitmap(target);
   cr_ = cairo_create(ownSurface_);
   ownContext_ = true;
+  if (scale > 0 && scale != 1.0) cairo_scale(cr_, scale, scale);
 }
 
 CairoCanvas::~CairoCanvas() {

@@ -15,8 +15,8 @@ class CairoCanvas : public Canvas {
  public:
   // Draws on `cr`, which the caller keeps alive.
   explicit CairoCanvas(cairo_t* cr);
-  // Draws on `target`, which must outlive the canvas and keep its size.
-  explicit CairoCanvas(Bitmap& target);
+  // Draws on `target`, which must outlive the canvas and keep its size; coordinates times `scale`.
+  explicit CairoCanvas(Bitmap& target, double scale = 1.0);
   ~CairoCanvas() override;
   CairoCanvas(const CairoCanvas&) = delete;
   CairoCanvas& operator=(const CairoCanvas&) = delete;

@@ -33,11 +33,15 @@ bool Rounded(Size radius) { return radius.cx > 1 && radius.cy > 1; }
 
 class GdiplusCanvas : public Canvas {
  public:
-  explicit GdiplusCanvas(Bitmap& target) {
+  GdiplusCanvas(Bitmap& target, double scale) {
     if (target.Empty() || !StartGdiplus()) return;
     surface_ = WrapPixels(target);
     graphics_ = std::make_unique<Gdiplus::Graphics>(surface_.get());
     ApplyDrawingSettings(*graphics_);
+    if (scale > 0 && scale != 1.0) {
+      scaled_ = true;
+      graphics_->ScaleTransform(static_cast<Gdiplus::REAL>(scale), static_cast<Gdiplus::REAL>(scale));
+    }
   }
   ~GdiplusCanvas() override {
     // Everything drawn reaches the target's pixels before it is the caller's again.
@@ -127,7 +131,8 @@ class GdiplusCanvas : public Canvas {
     if (!gdiFont) return;
     TextLayout layout;
     ConfigureTextLayout(layout, style, rect.Width());
-    const Size size = MeasureLayout(*graphics_, text, *gdiFont, layout);
+    const std::vector<std::wstring_view> lines = BreakIntoLines(*graphics_, text, *gdiFont, layout);
+    const Size size = MeasureLines(*graphics_, lines, *gdiFont, layout);
     // In a box GDI+ aligns the lines; without one the text's own width is the box, aligned here.
     float x = static_cast<float>(rect.left);
     if (!layout.boxed) {
@@ -145,16 +150,28 @@ class GdiplusCanvas : public Canvas {
     CanvasState state(*this);
     ClipRect(rect);
     Gdiplus::SolidBrush brush(ColorOf(color));
-    graphics_->DrawString(text.data(), static_cast<INT>(text.size()), gdiFont,
-                          Gdiplus::RectF(std::floor(x), std::floor(y), boxWidth, static_cast<float>(size.cy) + 1),
-                          layout.format.get(), &brush);
+    // Each line on its own baseline, stacked as the Linux drawing stacks them (LineMetrics); a
+    // broken line is drawn whole, it already fits.
+    const LineMetrics metrics = LineMetricsOf(*gdiFont);
+    std::unique_ptr<Gdiplus::StringFormat> oneLine(layout.format->Clone());
+    if (lines.size() > 1) oneLine->SetFormatFlags(layout.format->GetFormatFlags() | Gdiplus::StringFormatFlagsNoWrap);
+    float baseline = std::floor(y) + metrics.ascent;
+    for (const std::wstring_view line : lines) {
+      if (!line.empty())
+        graphics_->DrawString(line.data(), static_cast<INT>(line.size()), gdiFont,
+                              Gdiplus::RectF(std::floor(x), baseline - metrics.drawnAscent, boxWidth,
+                                             static_cast<float>(metrics.height) + 1),
+                              oneLine.get(), &brush);
+      baseline += metrics.height;
+    }
   }
 
  private:
   void DrawPart(Gdiplus::Bitmap& picture, Gdiplus::ImageAttributes& attributes, const Rect& from, const Rect& to,
                 bool tiled) {
     if (from.IsEmpty() || to.IsEmpty()) return;
-    const bool sameSize = from.Width() == to.Width() && from.Height() == to.Height();
+    // Scaled, no part lands pixel for pixel: every part is stretched.
+    const bool sameSize = !scaled_ && from.Width() == to.Width() && from.Height() == to.Height();
     if (tiled && !sameSize) {
       // The part repeats from the destination's corner on, unscaled.
       attributes.SetWrapMode(Gdiplus::WrapModeTile);
@@ -184,10 +201,13 @@ class GdiplusCanvas : public Canvas {
   std::unique_ptr<Gdiplus::Bitmap> surface_;
   std::unique_ptr<Gdiplus::Graphics> graphics_;
   std::vector<Gdiplus::GraphicsState> states_;
+  bool scaled_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target) { return std::make_unique<GdiplusCanvas>(target); }
+std::unique_ptr<Canvas> CreateBitmapCanvas(Bitmap& target, double scale) {
+  return std::make_unique<GdiplusCanvas>(target, scale);
+}
 
 }  // namespace SkinUI

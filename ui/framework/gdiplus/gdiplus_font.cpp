@@ -122,14 +122,76 @@ void ConfigureTextLayout(TextLayout& layout, uint32_t style, int width) {
   layout.format->SetLineAlignment(Gdiplus::StringAlignmentNear);
 }
 
+LineMetrics LineMetricsOf(Gdiplus::Font& font) {
+  Gdiplus::FontFamily family;
+  const INT style = font.GetStyle();
+  LineMetrics metrics;
+  if (font.GetFamily(&family) != Gdiplus::Ok || family.GetEmHeight(style) == 0) {
+    metrics.height = static_cast<int>(std::ceil(font.GetSize()));
+    return metrics;
+  }
+  const float perUnit = font.GetSize() / family.GetEmHeight(style);
+  const float ascent = family.GetCellAscent(style) * perUnit, descent = family.GetCellDescent(style) * perUnit;
+  metrics.ascent = RoundUp(ascent);
+  metrics.height = metrics.ascent + RoundUp(descent);
+  metrics.drawnAscent = ascent;
+  return metrics;
+}
+
+std::vector<std::wstring_view> BreakIntoLines(Gdiplus::Graphics& graphics, std::wstring_view text, Gdiplus::Font& font,
+                                              const TextLayout& layout) {
+  const bool wraps = !(layout.format->GetFormatFlags() & Gdiplus::StringFormatFlagsNoWrap);
+  if (!wraps && text.find_first_of(L"\r\n") == std::wstring_view::npos) return {text};
+  // GDI+ lays the rest out in a box one line high and says how much of it the first line took.
+  std::unique_ptr<Gdiplus::StringFormat> firstLine(layout.format->Clone());
+  firstLine->SetFormatFlags(layout.format->GetFormatFlags() | Gdiplus::StringFormatFlagsLineLimit);
+  firstLine->SetTrimming(Gdiplus::StringTrimmingNone);
+  const float oneLine = font.GetHeight(&graphics) * 1.5f;
+  std::vector<std::wstring_view> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const std::wstring_view rest = text.substr(at);
+    Gdiplus::RectF bounds;
+    INT fitted = 0, filled = 0;
+    graphics.MeasureString(rest.data(), static_cast<INT>(rest.size()), &font, Gdiplus::RectF(0, 0, layout.width, oneLine),
+                           firstLine.get(), &bounds, &fitted, &filled);
+    size_t taken = std::min(static_cast<size_t>(std::max(fitted, 0)), rest.size());
+    // A line break ends the line even where GDI+ counted on past it.
+    const size_t lineBreak = rest.find_first_of(L"\r\n");
+    if (lineBreak != std::wstring_view::npos && lineBreak < taken) taken = lineBreak;
+    // Never stuck: a glyph wider than the box still takes a line of its own.
+    if (taken == 0 && lineBreak != 0) taken = Platform::NextCharBoundary(rest, 0);
+    std::wstring_view line = rest.substr(0, taken);
+    size_t next = at + taken;
+    if (next < text.size() && (text[next] == L'\r' || text[next] == L'\n')) {
+      next += (text[next] == L'\r' && next + 1 < text.size() && text[next + 1] == L'\n') ? 2 : 1;
+      if (next == text.size()) lines.push_back(line), line = {};  // a final line break opens an empty line
+    } else {
+      while (!line.empty() && line.back() == L' ') line.remove_suffix(1);
+    }
+    lines.push_back(line);
+    at = next;
+  }
+  if (lines.empty()) lines.push_back({});
+  return lines;
+}
+
+Size MeasureLines(Gdiplus::Graphics& graphics, const std::vector<std::wstring_view>& lines, Gdiplus::Font& font,
+                  const TextLayout& layout) {
+  float widest = 0;
+  for (const std::wstring_view line : lines) {
+    if (line.empty()) continue;
+    Gdiplus::RectF bounds;
+    graphics.MeasureString(line.data(), static_cast<INT>(line.size()), &font, Gdiplus::RectF(0, 0, layout.width, kUnbounded),
+                           layout.format.get(), &bounds);
+    widest = std::max(widest, bounds.Width);
+  }
+  const int count = std::max<int>(1, static_cast<int>(lines.size()));
+  return {RoundUp(widest), count * LineMetricsOf(font).height};
+}
+
 Size MeasureLayout(Gdiplus::Graphics& graphics, std::wstring_view text, Gdiplus::Font& font, const TextLayout& layout) {
-  // An empty text still takes one line's height, as a pango layout does.
-  const bool empty = text.empty();
-  const std::wstring_view measured = empty ? std::wstring_view(L" ") : text;
-  Gdiplus::RectF bounds;
-  graphics.MeasureString(measured.data(), static_cast<INT>(measured.size()), &font,
-                         Gdiplus::RectF(0, 0, layout.width, kUnbounded), layout.format.get(), &bounds);
-  return {empty ? 0 : RoundUp(bounds.Width), RoundUp(bounds.Height)};
+  return MeasureLines(graphics, BreakIntoLines(graphics, text, font, layout), font, layout);
 }
 
 Size MeasureText(std::wstring_view text, const FontInfo& font, uint32_t style, int maxWidth) {

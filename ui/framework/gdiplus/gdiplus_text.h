@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/framework/font.h"
 #include "ui/framework/geometry.h"
@@ -29,11 +30,31 @@ struct TextLayout {
   std::unique_ptr<Gdiplus::StringFormat> format;
 };
 
+// Where lines sit, as the Linux drawing stacks them: pango puts the first baseline the font's
+// ascent below the top and one line below the other by ascent plus descent, each rounded up to a
+// whole pixel (the font's metrics grid-fitted). GDI+'s own line spacing is the unrounded sum, so
+// wrapped lines would stand closer; the canvas places each line itself.
+struct LineMetrics {
+  int ascent = 0;   // top of a line to its baseline, whole pixels
+  int height = 0;   // top of a line to the top of the next
+  float drawnAscent = 0;  // where GDI+ puts the baseline below the top of the rectangle it draws in
+};
+LineMetrics LineMetricsOf(Gdiplus::Font& font);
+
+// The lines `text` takes in `layout`: broken where GDI+ wraps it and at line breaks; a single line
+// (or an ellipsized one) is the text itself. A line that wrapped leaves its trailing spaces out,
+// as pango does; the line breaks are not part of any line.
+std::vector<std::wstring_view> BreakIntoLines(Gdiplus::Graphics& graphics, std::wstring_view text, Gdiplus::Font& font,
+                                              const TextLayout& layout);
+
 // Sets `layout` up for the DT_* flags in `style`; `width` is the box the text must fit (0 or
 // less: unbounded).
 void ConfigureTextLayout(TextLayout& layout, uint32_t style, int width);
 
-// The size `text` takes in `layout`, in whole pixels (rounded up, as pango rounds its extents).
+// The size `lines` take in `layout`: the widest line, rounded up to a whole pixel as pango rounds
+// its extents, and one line height per line (an empty text takes one line).
+Size MeasureLines(Gdiplus::Graphics& graphics, const std::vector<std::wstring_view>& lines, Gdiplus::Font& font,
+                  const TextLayout& layout);
 Size MeasureLayout(Gdiplus::Graphics& graphics, std::wstring_view text, Gdiplus::Font& font, const TextLayout& layout);
 
 // The drawing settings every GDI+ surface of the framework uses, so text measured on one and drawn

@@ -7,7 +7,8 @@ namespace SkinUI {
 
 // A new HRGN with the rows of `region` (runs of equal rows merged into one rectangle), for
 // SetWindowRgn; null for a region that covers its whole rectangle or is empty (no shape: the
-// window keeps its rectangle).
-void* CreateNativeRegion(const WindowRegion& region);
+// window keeps its rectangle). With a `scale` the region is that much larger: each screen row
+// takes the run of the region's row it falls in, its ends scaled and rounded.
+void* CreateNativeRegion(const WindowRegion& region, double scale = 1.0);
 
 }  // namespace SkinUI

@@ -30,6 +30,10 @@ constexpr UINT kWakeMessage = 0x8000 + 0x51;  // WM_APP range: never a system me
 constexpr UINT_PTR kFrameworkTimer = 1;
 // Window messages other processes may post (WM_USER up to the end of WM_APP's range).
 constexpr UINT kLastOutsideMessage = 0xBFFF;
+// A window's monitor changed its scaling, or the window moved to a monitor of another scaling
+// (WM_DPICHANGED, Windows 8.1 on: named here, the SDK names it for newer targets only).
+constexpr UINT kDpiChangedMessage = 0x02E0;
+constexpr double kDefaultDpi = 96.0;
 
 // The one host of the process (UI thread): the window procedures find it here.
 Win32Host* g_host = nullptr;
@@ -47,9 +51,48 @@ WPARAM MouseState(WPARAM native) {
   return w;
 }
 
-// Client coordinates of a mouse message, signed (a captured mouse may be left of the window).
-LPARAM ClientPoint(LPARAM native) {
-  return MAKELPARAM(static_cast<short>(LOWORD(native)), static_cast<short>(HIWORD(native)));
+// Display scaling. The program says in its manifest that it scales its windows itself, so the
+// system gives it screen pixels; the functions that tell a window's or a monitor's scaling came
+// with Windows 10 and 8.1 and are looked up at run time. Before them there is one scaling for
+// the whole desktop.
+double SystemScale() {
+  const HDC screen = ::GetDC(nullptr);
+  const int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi / kDefaultDpi : 1.0;
+}
+
+double WindowScale(::HWND window) {
+  using DpiForWindow = UINT(WINAPI*)(::HWND);
+  static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = dpiForWindow && window ? dpiForWindow(window) : 0;
+  return dpi > 0 ? dpi / kDefaultDpi : SystemScale();
+}
+
+double MonitorScale(HMONITOR monitor) {
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static const auto dpiForMonitor = [] {
+    const HMODULE shcore = ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return shcore ? reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")))
+                  : nullptr;
+  }();
+  UINT x = 0, y = 0;
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI: the scaling the user chose
+  if (dpiForMonitor && monitor && SUCCEEDED(dpiForMonitor(monitor, kEffectiveDpi, &x, &y)) && y > 0)
+    return y / kDefaultDpi;
+  return SystemScale();
+}
+
+// Framework pixels (the layouts' 100 %) to screen pixels and back.
+int ToScreen(int v, double scale) { return static_cast<int>(std::lround(v * scale)); }
+int FromScreen(int v, double scale) { return static_cast<int>(std::floor(v / scale)); }
+
+// Client coordinates of a mouse message in the framework's pixels, signed (a captured mouse may
+// be left of the window).
+LPARAM ClientPoint(LPARAM native, double scale) {
+  return MAKELPARAM(FromScreen(static_cast<short>(LOWORD(native)), scale),
+                    FromScreen(static_cast<short>(HIWORD(native)), scale));
 }
 
 bool RegisterWindowClass(const std::wstring& name, WNDPROC procedure, UINT style, HBRUSH background) {
@@ -98,7 +141,7 @@ struct Win32HostProcedures {
           TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, native, 0};
           entry->tracking = ::TrackMouseEvent(&track) != 0;
         }
-        PostMessage(hwnd, SkinUI::WM_MOUSEMOVE, MouseState(wParam), ClientPoint(lParam));
+        PostMessage(hwnd, SkinUI::WM_MOUSEMOVE, MouseState(wParam), ClientPoint(lParam, entry->scale));
         return 0;
       case WM_MOUSELEAVE:
         entry->tracking = false;
@@ -107,11 +150,11 @@ struct Win32HostProcedures {
       case WM_LBUTTONDOWN:
         // Held until the button goes up, so the release reaches the control pressed.
         ::SetCapture(native);
-        PostMessage(hwnd, SkinUI::WM_LBUTTONDOWN, MouseState(wParam) | SkinUI::MK_LBUTTON, ClientPoint(lParam));
+        PostMessage(hwnd, SkinUI::WM_LBUTTONDOWN, MouseState(wParam) | SkinUI::MK_LBUTTON, ClientPoint(lParam, entry->scale));
         return 0;
       case WM_LBUTTONUP:
         if (::GetCapture() == native) ::ReleaseCapture();
-        PostMessage(hwnd, SkinUI::WM_LBUTTONUP, MouseState(wParam) & ~SkinUI::MK_LBUTTON, ClientPoint(lParam));
+        PostMessage(hwnd, SkinUI::WM_LBUTTONUP, MouseState(wParam) & ~SkinUI::MK_LBUTTON, ClientPoint(lParam, entry->scale));
         return 0;
       case WM_KEYDOWN:
       case WM_KEYUP:
@@ -137,7 +180,7 @@ struct Win32HostProcedures {
         if (WindowBase* window = WindowFromHandle(hwnd); window && !::IsIconic(native)) {
           RECT frame;
           ::GetWindowRect(native, &frame);
-          window->NativeWindowMoved({frame.left, frame.top});
+          window->NativeWindowMoved({FromScreen(frame.left, entry->scale), FromScreen(frame.top, entry->scale)});
         }
         break;
       case WM_SIZE:
@@ -152,6 +195,13 @@ struct Win32HostProcedures {
       case WM_EXITSIZEMOVE:
         if (WindowBase* window = WindowFromHandle(hwnd)) window->SendMessage(SkinUI::WM_EXITSIZEMOVE, 0, 0);
         break;
+      case kDpiChangedMessage:
+        // Moved to a monitor of another scaling (or its scaling changed): the window takes the
+        // size the system proposes for the new scaling and is drawn anew at it.
+        if (const auto* proposed = reinterpret_cast<const RECT*>(lParam))
+          host->Rescale(*entry, HIWORD(wParam) / kDefaultDpi,
+                        {proposed->left, proposed->top, proposed->right, proposed->bottom});
+        return 0;
       case WM_IME_STARTCOMPOSITION:
         host->PlaceInputMethod(*entry);
         break;
@@ -238,6 +288,7 @@ bool Win32Host::CreateNativeWindow(HWND hwnd, HWND owner, const std::wstring& ti
   Native entry;
   entry.window = native;
   entry.owner = ownerNative ? owner : nullptr;
+  entry.scale = WindowScale(native);
   windows_[hwnd] = std::move(entry);
   // No input method until a control takes text.
   ::ImmAssociateContext(native, nullptr);
@@ -262,6 +313,7 @@ bool Win32Host::CreateLayeredWindow(HWND hwnd, HWND owner) {
   entry.window = native;
   entry.owner = ownerNative ? owner : nullptr;
   entry.layered = true;
+  entry.scale = WindowScale(native);
   windows_[hwnd] = std::move(entry);
   return true;
 }
@@ -299,17 +351,36 @@ void Win32Host::ShowNativeWindow(HWND hwnd, bool show, bool activate) {
 }
 
 void Win32Host::SetNativeWindowRect(HWND hwnd, const Rect& screen) {
-  const ::HWND window = NativeHwnd(NativeOf(hwnd));
-  if (!window || screen.Width() <= 0 || screen.Height() <= 0) return;
-  ::SetWindowPos(window, nullptr, screen.left, screen.top, screen.Width(), screen.Height(),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  const Native* native = Find(hwnd);
+  if (!native || screen.Width() <= 0 || screen.Height() <= 0) return;
+  const double s = native->scale;
+  ::SetWindowPos(NativeHwnd(native->window), nullptr, ToScreen(screen.left, s), ToScreen(screen.top, s),
+                 ToScreen(screen.Width(), s), ToScreen(screen.Height(), s), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Host::SetNativeWindowRegion(HWND hwnd, const WindowRegion& region) {
-  const ::HWND window = NativeHwnd(NativeOf(hwnd));
-  if (!window) return;
+  Native* native = Find(hwnd);
+  if (!native) return;
+  native->region = region;
   // The system owns the region once it is set (and takes null for no shape at all).
-  ::SetWindowRgn(window, static_cast<HRGN>(CreateNativeRegion(region)), TRUE);
+  ::SetWindowRgn(NativeHwnd(native->window), static_cast<HRGN>(CreateNativeRegion(region, native->scale)), TRUE);
+}
+
+void Win32Host::Rescale(Native& native, double scale, const Rect& proposed) {
+  if (!(scale > 0)) return;
+  native.scale = scale;
+  const ::HWND window = NativeHwnd(native.window);
+  if (!native.layered) {
+    ::SetWindowRgn(window, static_cast<HRGN>(CreateNativeRegion(native.region, scale)), FALSE);
+    ::SetWindowPos(window, nullptr, proposed.left, proposed.top, proposed.Width(), proposed.Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(window, nullptr, FALSE);
+  }
+}
+
+double Win32Host::DisplayScale(HWND hwnd) const {
+  const Native* native = Find(hwnd);
+  return native ? native->scale : 1.0;
 }
 
 void Win32Host::SetNativeWindowTitle(HWND hwnd, const std::wstring& title) {
@@ -351,10 +422,13 @@ void Win32Host::SetNativeModal(HWND hwnd, bool modal) {
 }
 
 void Win32Host::InvalidateNativeWindow(HWND hwnd, const Rect& client) {
-  const ::HWND window = NativeHwnd(NativeOf(hwnd));
-  if (!window || client.IsEmpty()) return;
-  const RECT area{client.left, client.top, client.right, client.bottom};
-  ::InvalidateRect(window, &area, FALSE);
+  const Native* native = Find(hwnd);
+  if (!native || client.IsEmpty()) return;
+  // Every screen pixel the framework's rectangle touches.
+  const double s = native->scale;
+  const RECT area{static_cast<LONG>(std::floor(client.left * s)), static_cast<LONG>(std::floor(client.top * s)),
+                  static_cast<LONG>(std::ceil(client.right * s)), static_cast<LONG>(std::ceil(client.bottom * s))};
+  ::InvalidateRect(NativeHwnd(native->window), &area, FALSE);
 }
 
 void Win32Host::MinimizeNativeWindow(HWND hwnd) {
@@ -370,30 +444,51 @@ void Win32Host::BringNativeWindowToFront(HWND hwnd) {
 }
 
 void Win32Host::BeginNativeMoveDrag(HWND hwnd, Point screen) {
-  const ::HWND window = NativeHwnd(NativeOf(hwnd));
-  if (!window) return;
+  const Native* native = Find(hwnd);
+  if (!native) return;
+  const ::HWND window = NativeHwnd(native->window);
   // The system's move loop runs inside this call until the button is released; the framework
   // keeps running from the message window meanwhile.
   ::ReleaseCapture();
   KeepFrameworkRunning();
-  ::SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
+  ::SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION,
+                 MAKELPARAM(ToScreen(screen.x, native->scale), ToScreen(screen.y, native->scale)));
 }
 
 Rect Win32Host::GetWorkArea(const Rect& near) {
-  const RECT around{near.left, near.top, near.right, near.bottom};
+  // The framework's rectangle is found on the screen at the desktop's scaling; the work area
+  // comes back in the framework's pixels of that monitor's scaling, so a window centred in it
+  // is centred on the screen.
+  const double desktop = SystemScale();
+  const RECT around{ToScreen(near.left, desktop), ToScreen(near.top, desktop), ToScreen(near.right, desktop),
+                    ToScreen(near.bottom, desktop)};
   const HMONITOR monitor = near.IsEmpty() ? ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)
                                           : ::MonitorFromRect(&around, MONITOR_DEFAULTTONEAREST);
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (!monitor || !::GetMonitorInfoW(monitor, &info)) return {0, 0, 1024, 768};
-  return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+  const double s = MonitorScale(monitor);
+  return {FromScreen(info.rcWork.left, s), FromScreen(info.rcWork.top, s), FromScreen(info.rcWork.right, s),
+          FromScreen(info.rcWork.bottom, s)};
 }
 
-void Win32Host::UpdateLayeredWindow(HWND hwnd, const Rect& screen, const Bitmap& picture) {
+void Win32Host::UpdateLayeredWindow(HWND hwnd, const Rect& screenIn, const Bitmap& pictureIn) {
   Native* native = Find(hwnd);
-  if (!native || !native->layered || picture.Empty() || picture.width != screen.Width() ||
-      picture.height != screen.Height())
+  if (!native || !native->layered || pictureIn.Empty() || pictureIn.width != screenIn.Width() ||
+      pictureIn.height != screenIn.Height())
     return;
+  // On a scaled display the picture is stretched to the screen's pixels, as its owner is drawn.
+  const double s = native->scale;
+  const Rect screen{ToScreen(screenIn.left, s), ToScreen(screenIn.top, s), ToScreen(screenIn.right, s),
+                    ToScreen(screenIn.bottom, s)};
+  Bitmap stretched;
+  if (s != 1.0) {
+    stretched = Bitmap(screen.Width(), screen.Height());
+    if (stretched.Empty()) return;
+    CreateBitmapCanvas(stretched, s)->DrawBitmap(pictureIn, {0, 0, pictureIn.width, pictureIn.height},
+                                                 {0, 0, pictureIn.width, pictureIn.height}, {}, 255, false, false, false);
+  }
+  const Bitmap& picture = s != 1.0 ? stretched : pictureIn;
   // A top-down 32-bit section holds the premultiplied picture as it is.
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -443,7 +538,9 @@ void Win32Host::PaintNative(HWND hwnd, void* dc) {
   ::GetClientRect(NativeHwnd(native->window), &client);
   Bitmap picture(client.right, client.bottom);
   if (picture.Empty()) return;
-  window->Paint(*CreateBitmapCanvas(picture), {0, 0, picture.width, picture.height});
+  // The window is laid out at 100 % and drawn at the display's scaling.
+  const Size laidOut = window->GetClientSize();
+  window->Paint(*CreateBitmapCanvas(picture, native->scale), {0, 0, laidOut.cx, laidOut.cy});
   // The screen takes no alpha: a partly covered pixel (the edge of a round corner) shows its own
   // colour rather than its colour darkened over black.
   for (uint32_t& p : picture.pixels) {
@@ -608,12 +705,13 @@ void Win32Host::PlaceInputMethod(const Native& native) {
   // The composition starts at the caret; the candidates open below it.
   COMPOSITIONFORM composition{};
   composition.dwStyle = CFS_POINT;
-  composition.ptCurrentPos = {native.caret->left, native.caret->top};
+  const double s = native.scale;
+  composition.ptCurrentPos = {ToScreen(native.caret->left, s), ToScreen(native.caret->top, s)};
   ::ImmSetCompositionWindow(context, &composition);
   CANDIDATEFORM candidates{};
   candidates.dwIndex = 0;
   candidates.dwStyle = CFS_CANDIDATEPOS;
-  candidates.ptCurrentPos = {native.caret->left, native.caret->bottom};
+  candidates.ptCurrentPos = {ToScreen(native.caret->left, s), ToScreen(native.caret->bottom, s)};
   ::ImmSetCandidateWindow(context, &candidates);
   ::ImmReleaseContext(window, context);
 }

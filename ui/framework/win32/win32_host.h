@@ -18,6 +18,14 @@
 // and a native timer follows the framework's next timer, so progress, animations and worker
 // messages do not stall.
 //
+// Display scaling: the program declares itself aware of each monitor's scaling (its manifest), so
+// the system neither stretches nor blurs its windows, and the host scales them itself. The layouts
+// stay in their pixels (the framework's coordinates: 100 %); a window on a monitor at 200 % is
+// twice as many screen pixels wide and high, drawn whole at that size by the canvas (sharp text and
+// shapes, smoothly stretched images), so it looks as large to the eye as at 100 %. The mouse, the
+// window's position, its region, the input method's place and the shadow's picture are converted
+// on the way; a window moved to a monitor of another scaling takes the size the system proposes.
+//
 // Layered windows (drop shadows) are WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE |
 // WS_EX_TOOLWINDOW popups owned by their owner, of their own class (SkinShadowWnd): click-through,
 // never activated (WM_MOUSEACTIVATE answers MA_NOACTIVATE), out of the task bar; their picture is
@@ -54,6 +62,9 @@ class Win32Host : public Host {
   bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs);
   // Where the native window is and how big it is, in screen pixels; nothing without one.
   std::optional<Rect> NativeFrame(HWND hwnd) const;
+  // The display scaling the window is drawn at (1.5 at 150 %): its native frame, its pictures and
+  // the mouse's positions are in screen pixels, that many per pixel of the layout.
+  double DisplayScale(HWND hwnd) const;
   // True once the native window has been painted at least once.
   bool HasDrawn(HWND hwnd) const;
   // The system's handle of the native window (a Win32 HWND), for tests and tools that look at it
@@ -107,6 +118,8 @@ class Win32Host : public Host {
     bool tracking = false;  // asked the system for WM_MOUSELEAVE
     std::set<UINT> outside;  // messages other processes may post to it
     std::optional<Rect> caret;  // where the input method composes; nothing: no input method
+    double scale = 1.0;  // the monitor's display scaling: screen pixels per framework pixel
+    WindowRegion region;  // the shape in framework pixels, cut again when the scaling changes
   };
   friend struct Win32HostProcedures;
 
@@ -122,6 +135,8 @@ class Win32Host : public Host {
   // Puts the input method's composition at the window's caret.
   void PlaceInputMethod(const Native& native);
   void PaintNative(HWND hwnd, void* dc);
+  // The window's monitor now has `scale`; `proposed` is the screen rectangle the system proposes.
+  void Rescale(Native& native, double scale, const Rect& proposed);
 
   Host* previous_;
   bool available_ = false;

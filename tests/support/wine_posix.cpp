@@ -1,0 +1,7 @@
+#include "tests/support/wine.h"
+
+namespace TestSupport {
+
+bool RunningUnderWine() { return false; }
+
+}  // namespace TestSupport
