@@ -233,9 +233,11 @@ TEST_F(GuiInstallationTest, QuickInstallFromTheRealWindow) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   ClickAt(kInstallButton);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(WaitUntil([&] { return !IsInstallBlue(PixelAt(Screenshot("page2.png"), kInstallButton)); },
+                        std::chrono::seconds(10)))
+      << "still on page 0 after the click";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // some progress to see
   const std::string page2 = Screenshot("page2.png");
-  EXPECT_FALSE(IsInstallBlue(PixelAt(page2, kInstallButton))) << "still on page 0 after the click";
   EXPECT_FALSE(IsFinishedPage(page2)) << "no progress page: the download was over too soon to see it";
 
   ASSERT_TRUE(WaitForFinishedPage("page3.png")) << "the finished page never showed";
