@@ -7,6 +7,7 @@
 
 #include "ui/framework/cairo/pango_text.h"
 #include "ui/framework/messages.h"
+#include "ui/framework/nine_grid.h"
 
 namespace SkinUI {
 namespace {
@@ -122,24 +123,8 @@ void CairoCanvas::DrawBitmap(const Bitmap& image, const Rect& dest, const Rect& 
   if (image.Empty() || source.IsEmpty() || dest.IsEmpty() || alphaByte == 0) return;
   cairo_surface_t* surface = WrapBitmap(image);
   const double alpha = alphaByte / 255.0;
-  // Corner margins never exceed half of either rectangle, so the grid stays ordered.
-  const int l = std::clamp(corner.left, 0, std::min(source.Width(), dest.Width()) / 2);
-  const int r = std::clamp(corner.right, 0, std::min(source.Width(), dest.Width()) / 2);
-  const int t = std::clamp(corner.top, 0, std::min(source.Height(), dest.Height()) / 2);
-  const int b = std::clamp(corner.bottom, 0, std::min(source.Height(), dest.Height()) / 2);
-  const int sx[4] = {source.left, source.left + l, source.right - r, source.right};
-  const int sy[4] = {source.top, source.top + t, source.bottom - b, source.bottom};
-  const int dx[4] = {dest.left, dest.left + l, dest.right - r, dest.right};
-  const int dy[4] = {dest.top, dest.top + t, dest.bottom - b, dest.bottom};
-  for (int row = 0; row < 3; ++row) {
-    for (int col = 0; col < 3; ++col) {
-      const bool centre = row == 1 && col == 1;
-      if (centre && hole) continue;
-      const bool tiled = (col == 1 && xtiled) || (row == 1 && ytiled);
-      DrawPart(surface, {sx[col], sy[row], sx[col + 1], sy[row + 1]}, {dx[col], dy[row], dx[col + 1], dy[row + 1]},
-               alpha, tiled);
-    }
-  }
+  ForEachNineGridPart(source, dest, corner, hole, xtiled, ytiled,
+                      [&](const NineGridPart& part) { DrawPart(surface, part.source, part.dest, alpha, part.tiled); });
   cairo_surface_destroy(surface);
 }
 
