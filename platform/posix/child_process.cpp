@@ -62,26 +62,6 @@ int PrepareSpawn(SpawnSetup* setup, const ChildStreams& streams) {
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { Close(); }
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this == &other) return *this;
-  Close();
-  process_ = other.process_;
-  thread_ = other.thread_;
-  id_ = other.id_;
-  threadId_ = other.threadId_;
-  ended_ = other.ended_;
-  exitCode_ = other.exitCode_;
-  other.process_ = other.thread_ = kInvalidHandle;
-  other.id_ = other.threadId_ = 0;
-  other.ended_ = false;
-  other.exitCode_ = kStillActive;
-  return *this;
-}
-
 bool ChildProcess::Start(std::wstring_view commandLine, const ChildStreams& streams) {
   if (IsStarted()) return Fail(EBUSY);
   // An empty text would split into this program's own path, and start a second installer.

@@ -70,26 +70,6 @@ class HandleListAttribute {
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { Close(); }
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this == &other) return *this;
-  Close();
-  process_ = other.process_;
-  thread_ = other.thread_;
-  id_ = other.id_;
-  threadId_ = other.threadId_;
-  ended_ = other.ended_;
-  exitCode_ = other.exitCode_;
-  other.process_ = other.thread_ = kInvalidHandle;
-  other.id_ = other.threadId_ = 0;
-  other.ended_ = false;
-  other.exitCode_ = kStillActive;
-  return *this;
-}
-
 bool ChildProcess::Start(std::wstring_view commandLine, const ChildStreams& streams) {
   if (IsStarted()) return Fail(ERROR_BUSY);
   // An empty text would start nothing the caller named.
