@@ -1,7 +1,6 @@
 #include "analytics/tracker/send_step.h"
 
 #include <system_error>
-#include <thread>
 
 #include "analytics/sdk/sdk.h"
 #include "analytics/sdk/send_state.h"
@@ -17,7 +16,14 @@ constexpr int kFlushAttempts = 3;
 
 SendScheduler::SendScheduler(std::atomic<int32_t>& pendingCount) : pendingCount_(pendingCount) {}
 
-SendScheduler::~SendScheduler() { WaitForSenders(); }
+SendScheduler::~SendScheduler() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_all();
+  if (sender_.joinable()) sender_.join();
+}
 
 void SendScheduler::RequestSend(bool immediate) {
   if (usage_analytics::LastSendSucceeded()) {
@@ -25,29 +31,41 @@ void SendScheduler::RequestSend(bool immediate) {
     return;
   }
   Platform::OutputDebugText(L"[Metrics] Sending messages asynchronously");
-  StartDetachedSender(immediate);
+  HandToSendThread(immediate);
 }
 
-void SendScheduler::StartDetachedSender(bool immediate) {
+void SendScheduler::HandToSendThread(bool immediate) {
   {
-    std::lock_guard lock(gate_->mutex);
-    ++gate_->running;
-  }
-  try {
-    // The thread keeps its own share of the gate: after it has signalled the last step done it
-    // touches nothing that the tracker owns.
-    std::thread([this, immediate, gate = gate_] {
-      SendStep(immediate);
-      std::lock_guard lock(gate->mutex);
-      --gate->running;
-      gate->idle.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    {
-      std::lock_guard lock(gate_->mutex);
-      --gate_->running;
+    std::lock_guard lock(queueMutex_);
+    if (!sender_.joinable()) {
+      try {
+        sender_ = std::thread(&SendScheduler::RunHandedSteps, this);
+      } catch (const std::system_error&) {
+        sender_ = std::thread();
+      }
     }
-    SendStep(immediate);  // no thread to be had: do the step here rather than lose it
+    if (sender_.joinable()) {
+      queued_.push_back(immediate);
+      queueChanged_.notify_all();
+      return;
+    }
+  }
+  SendStep(immediate);  // no thread to be had: do the step here rather than lose it
+}
+
+void SendScheduler::RunHandedSteps() {
+  std::unique_lock lock(queueMutex_);
+  for (;;) {
+    queueChanged_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+    if (queued_.empty()) return;  // stopping, and every handed step has run
+    const bool immediate = queued_.front();
+    queued_.pop_front();
+    stepRunning_ = true;
+    lock.unlock();
+    SendStep(immediate);
+    lock.lock();
+    stepRunning_ = false;
+    queueChanged_.notify_all();
   }
 }
 
@@ -68,8 +86,8 @@ void SendScheduler::SendStep(bool immediate) {
 }
 
 void SendScheduler::WaitForSenders() {
-  std::unique_lock lock(gate_->mutex);
-  gate_->idle.wait(lock, [&] { return gate_->running == 0; });
+  std::unique_lock lock(queueMutex_);
+  queueChanged_.wait(lock, [&] { return queued_.empty() && !stepRunning_; });
 }
 
 void SendScheduler::FinalFlush() {

@@ -1,19 +1,22 @@
 #pragma once
 // The tracker's send step after every tracked event: deferred events only count as pending;
 // immediate ones flush the SDK's buffer while anything is pending. While the last send succeeded
-// the step runs on the reporting thread; after a failure (and before the first send) it runs on a
-// short-lived detached thread so a dead collector does not hold up the caller.
+// the step runs on the reporting thread; after a failure (and before the first send) it is handed
+// to the tracker's send thread so a dead collector does not hold up the caller.
 //
-// Ownership: the tracker owns its SendScheduler. Detached send threads are counted in a gate they
-// share with it; the scheduler's WaitForSenders (called first by the tracker's destructor) returns
-// only when every one has finished its step, so none outlives the tracker. The gate's mutex
-// guards its count; `pendingCount` is atomic; the process-wide send mutex serialises steps.
+// Ownership: the tracker owns its SendScheduler, and the scheduler owns its send thread: started
+// on the first step handed over, joined by the destructor after every queued step has run. The
+// queue mutex guards the queue and the two flags beside it; `pendingCount` is atomic; the
+// process-wide send mutex serialises steps. No thread is detached: under Wine, a detached send
+// thread's exit through winpthreads left the reporting thread waiting forever in about one run in
+// fifteen under load; an owned thread that is joined does not.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace plenwick::metrics {
 
@@ -26,22 +29,22 @@ class SendScheduler {
 
   void RequestSend(bool immediate);
   void SendStep(bool immediate);
-  // Blocks until no detached send thread is running.
+  // Blocks until every step handed to the send thread has run.
   void WaitForSenders();
   // At shutdown: while records may be unsent, up to three flushes back to back.
   void FinalFlush();
 
  private:
-  struct SenderGate {
-    std::mutex mutex;
-    std::condition_variable idle;
-    int running = 0;
-  };
-
-  void StartDetachedSender(bool immediate);
+  void HandToSendThread(bool immediate);
+  void RunHandedSteps();
 
   std::atomic<int32_t>& pendingCount_;
-  std::shared_ptr<SenderGate> gate_ = std::make_shared<SenderGate>();
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::deque<bool> queued_;  // each handed step's `immediate`, in the order of the events
+  bool stepRunning_ = false;
+  bool stopping_ = false;
+  std::thread sender_;
 };
 
 }  // namespace plenwick::metrics
