@@ -642,6 +642,9 @@ std::optional<std::wstring> GtkHost::BrowseForFolder(HWND owner, const std::wstr
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
+  // Open among the user's folders, as the system's folder browser does, not on the recent files
+  // (a view with no folders to pick and its select button greyed).
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
 
   PickerState state;
   state.around = parent ? NativeFrame(owner).value_or(Rect{}) : Rect{};
