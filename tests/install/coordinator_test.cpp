@@ -158,7 +158,8 @@ TEST_F(CoordinatorTest, AFailedOrMissingUninstallerEndsTheRunBeforeTheDownload) 
     if (c.setup == Setup::FileAsTempFolder) {
       ASSERT_TRUE(Platform::WriteFileAtomically(temp, "not a folder"));
     } else if (c.setup == Setup::RecordedIsFolderWithStaleCopy) {
-      ASSERT_TRUE(Platform::CreateOneDirectory(temp));
+      // The installer's own private folder, as an earlier run left it (one open to others is not used).
+      ASSERT_TRUE(Platform::CreatePrivateDirectory(temp));
       ASSERT_TRUE(Platform::CopyFileReplace(recorded, PathIn(temp, L"Quorvane_un_asa.exe")));
       recorded = dir;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -320,15 +321,19 @@ TEST_F(RunnerTest, ARunEndsWhenItsChildEndsWhoeverHoldsItsOutput) {
   for (const Case& c : cases) {
     const std::wstring pidFile = folder_ / (L"holder-" + Platform::Utf8ToWide(c.name));
     std::vector<Notification> sent;
+    const auto start = std::chrono::steady_clock::now();
     if (c.ending == 2003)
       sent = RunPackage({{c.variable, Platform::WideToUtf8(pidFile)}}, folder_ / L"Quorvane");
     else
       sent = RunUninstaller({{c.variable, Platform::WideToUtf8(pidFile)}});
+    // The holder lives 30 s and keeps the streams open all that time; the child itself ends at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15))
+        << c.name << ": the run waited for the background holder";
     ASSERT_FALSE(sent.empty()) << c.name;
     EXPECT_EQ(sent.back().code, c.ending) << c.name;
     const std::vector<std::string> pid = ReadLines(pidFile);
     ASSERT_EQ(pid.size(), 1u) << c.name;
-    // The holder lives 30 s: had the run waited for the end of the stream, it would be gone.
+    // Had the run waited for the end of the stream, the holder would be gone.
     const uint32_t holder = static_cast<uint32_t>(std::stoul(pid[0]));
     EXPECT_TRUE(TestSupport::ProcessIsRunning(holder)) << c.name << ": the run waited for the background holder";
     TestSupport::KillProcess(holder);
