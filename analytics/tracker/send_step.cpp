@@ -41,7 +41,7 @@ void SendScheduler::HandToSendThread(bool immediate) {
       try {
         sender_ = std::thread(&SendScheduler::RunHandedSteps, this);
       } catch (const std::system_error&) {
-        sender_ = std::thread();
+        // left without a thread: the step runs here below
       }
     }
     if (sender_.joinable()) {
