@@ -34,7 +34,9 @@ void CMessageBoxWnd::OnClick(TNotifyUI& msg) {
 
 int ShowMessageBox(HWND owner, const FrameDescriptor& descriptor, const wchar_t* text, const wchar_t* caption) {
   CMessageBoxWnd box(descriptor);
-  if (!box.Create(owner, L"消息框", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0)) return kBoxCancel;
+  // Created hidden: it shows (in ShowModal) only once it has its texts and stands centred, never
+  // for a moment at the corner of the screen.
+  if (!box.Create(owner, L"消息框", WS_OVERLAPPEDWINDOW, 0)) return kBoxCancel;
   if (text && box.TextLabel()) box.TextLabel()->SetText(text);
   if (caption && box.CaptionLabel()) box.CaptionLabel()->SetText(caption);
   box.CenterWindow();

@@ -170,7 +170,11 @@ TEST_F(MainWindowTest, AnUncreatableFolderIsRefusedAndThePageStays) {
   ASSERT_TRUE(host_.Click(w, L"customeBtn"));
   w.GetPaintManager().FindControl<SkinUI::CEditUI>(L"installDirEdit")->SetText(Scratch("plain-file/sub"));
   std::wstring text;
-  AnswerNextBox(L"MessageBox2Wnd", L"closebtn", &text);
+  AnswerNextBox(L"MessageBox2Wnd", L"closebtn", &text, [&] {
+    // The box appears only once it stands centred, never for a moment where it was created.
+    const SkinUI::HWND box = host_.FindWindow(L"MessageBox2Wnd")->GetHWND();
+    EXPECT_EQ(host_.RectWhenFirstShown(box), std::optional(host_.NativeRect(box)));
+  });
   ASSERT_TRUE(host_.Click(w, L"customeInstallBtn"));
   EXPECT_EQ(text, SkinUI::kInvalidPathText);
   EXPECT_EQ(w.CurrentPage(), SkinUI::kPageCustom);

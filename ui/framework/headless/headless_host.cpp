@@ -168,6 +168,11 @@ Rect HeadlessHost::NativeRect(HWND hwnd) const {
   return it == windows_.end() ? Rect{} : it->second.rect;
 }
 
+std::optional<Rect> HeadlessHost::RectWhenFirstShown(HWND hwnd) const {
+  const auto it = windows_.find(hwnd);
+  return it == windows_.end() ? std::nullopt : it->second.firstShownAt;
+}
+
 const WindowRegion* HeadlessHost::NativeRegion(HWND hwnd) const {
   const auto it = windows_.find(hwnd);
   return it == windows_.end() ? nullptr : &it->second.region;
@@ -213,7 +218,10 @@ bool HeadlessHost::CreateNativeWindow(HWND hwnd, HWND, const std::wstring&) {
 void HeadlessHost::DestroyNativeWindow(HWND hwnd) { windows_.erase(hwnd); }
 
 void HeadlessHost::ShowNativeWindow(HWND hwnd, bool show, bool) {
-  if (auto it = windows_.find(hwnd); it != windows_.end()) it->second.visible = show;
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.visible = show;
+  if (show && !it->second.firstShownAt) it->second.firstShownAt = it->second.rect;
 }
 
 void HeadlessHost::SetNativeWindowRect(HWND hwnd, const Rect& screen) {

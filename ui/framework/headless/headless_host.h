@@ -92,6 +92,8 @@ class HeadlessHost : public Host {
   bool NeedsRepaint(HWND hwnd) const;
   bool IsNativeModal(HWND hwnd) const;
   Rect NativeRect(HWND hwnd) const;
+  // Where the window stood when it was first shown (nothing while it never was).
+  std::optional<Rect> RectWhenFirstShown(HWND hwnd) const;
   const WindowRegion* NativeRegion(HWND hwnd) const;
   // Whether the window would be on screen: shown, and for a layered window also given a picture
   // and blended.
@@ -136,6 +138,7 @@ class HeadlessHost : public Host {
     Rect rect;
     WindowRegion region;
     bool visible = false;
+    std::optional<Rect> firstShownAt;
     bool modal = false;
     bool dirty = true;
     int renders = 0;
