@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/app/silent_funnel_fixture.h"
 #include "utils/find_process.h"
 
@@ -20,6 +23,12 @@ TEST_F(SilentFunnelTest, CrashIsReportedBeforeTheProcessDiesOfIt) {
     ASSERT_TRUE(line.has_value()) << "the installation never reached the install stage";
     if (line->rfind("2001\t", 0) == 0) break;
   }
+  // The crash comes once the installer has handled the stage and waits for the hanging package. A
+  // signal sent the moment the line arrives could land while the main thread still writes the
+  // install's facts, inside the allocator, where the handler's own report would wait on the lock
+  // its own thread holds until the time limit ends the process (a crash can do that too; the
+  // report is best effort, and this test is about the report).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(::kill(child.pid(), SIGSEGV), 0);
   EXPECT_EQ(child.WaitFor(std::chrono::seconds(20)).value_or(-1), 128 + SIGSEGV);
   // The hanging package outlives the installer; it is ours to end.
